@@ -1,0 +1,60 @@
+// The file-system layer. Paths are 8-bit (code page 1251) texts built the way
+// the program builds them, with "\" (or "/") between the levels; here they are
+// mapped to POSIX paths with UTF-8 names. Only this layer touches the disk.
+#pragma once
+
+#include "Text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs1251 {
+
+// "C:\x" style separators become "/", the names become UTF-8.
+std::string ToPosix(const AnsiString& path);
+AnsiString FromPosix(const std::string& posixPath);
+
+bool FileExists(const AnsiString& path);       // a file (not a folder) is there
+bool DirectoryExists(const AnsiString& path);  // a folder is there
+bool PathExists(const AnsiString& path);       // anything is there
+
+bool CreateDir(const AnsiString& path);        // one level; false when it fails or exists
+bool RemoveDir(const AnsiString& path);        // an empty folder
+bool DeleteFile(const AnsiString& path);
+
+AnsiString GetCurrentDir();                    // without a trailing separator
+bool SetCurrentDir(const AnsiString& path);
+
+// Attributes as the program sees them.
+struct Attributes {
+  bool directory = false;
+  bool readOnly = false;   // no write permission for the owner
+  bool hidden = false;     // the name starts with "."
+};
+std::optional<Attributes> GetAttributes(const AnsiString& path);
+bool SetReadOnly(const AnsiString& path, bool readOnly);
+
+struct DirEntry {
+  AnsiString name;
+  Attributes attr;
+};
+// The entries of a folder ("." and ".." included, as the system lists them);
+// nullopt when the folder cannot be read.
+std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path);
+
+// Whole-file reads and writes; false/nullopt on failure, errno kept.
+std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path);
+bool WriteAll(const AnsiString& path, const void* data, std::size_t size);
+
+// The path made absolute and lexically normal ("." and ".." resolved, one
+// separator), as a POSIX path. Used for containment tests.
+std::string NormalPosix(const AnsiString& path);
+// True when path lies in or below folder (both resolved as above).
+bool IsInside(const AnsiString& path, const AnsiString& folder);
+
+// The running program's own file, as an 8-bit path.
+AnsiString ExeName();
+
+} // namespace fs1251

@@ -1,0 +1,98 @@
+// Our stand-in for the Flash player control pack. A movie is a real SWF file
+// (FWS plain, CWS zlib, ZWS LZMA); the player parses it, plays its timeline
+// on a Qt timer and runs its frame scripts; the visible player fills its area
+// with the movie's background colour.
+//
+// Loading and counting frames need no GUI and no application object: a
+// player created without a parent has no widget and no timer (a throw-away
+// player that only tests files and streams).
+#pragma once
+
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace flash {
+
+// Raised by the player: a variable the movie does not have, an engine that
+// was never started, a damaged engine descriptor.
+class EFlashError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Hands the player engine its code (the program's resource "FLASHOCX"),
+// read from the stream's start. The engine keeps what it needs, so the caller
+// may free the stream at once. Raises EFlashError when the stream is not a
+// valid engine descriptor. Until it has succeeded no player loads a movie.
+void SetFlashCodeStream(const TMemoryStream& stream);
+bool EngineReady();
+// Forgets the engine (tests).
+void ResetEngine();
+
+class TFlashPlayerControl;
+using TFSCommandEvent =
+    std::function<void(TFlashPlayerControl* sender, const WideString& command, const WideString& args)>;
+using TFlashCallEvent = std::function<void(TFlashPlayerControl* sender, const WideString& request)>;
+
+class MovieEngine; // the parsed movie with its timeline and script state
+
+class TFlashPlayerControl : public QObject {
+  Q_OBJECT
+public:
+  // With a parent the player gets a widget, a child of parent, that shows
+  // the movie; without one it is a throw-away player that is never shown.
+  explicit TFlashPlayerControl(QWidget* parent = nullptr);
+  ~TFlashPlayerControl() override;
+
+  // Movie: the full path of a movie file; setting it loads and plays it.
+  void SetMovie(const WideString& path);
+  WideString Movie() const;
+  // Plays the whole content of the stream (from its start) as the movie of
+  // the layer (only layer 0 is used).
+  void LoadLayerFromStream(int layer, const TMemoryStream& stream);
+
+  // The header's frame count of a movie that parses; 0 for anything else.
+  int TotalFrames() const;
+  // 1-based frame the playhead is on; 0 without a movie.
+  int CurrentFrame() const;
+  bool IsPlaying() const;
+
+  // The text of a movie variable; raises EFlashError when it does not exist.
+  WideString GetVariable(const WideString& name) const;
+  // "name=value": sets the root variable name to the text value.
+  void SetFlashVars(const WideString& assignment);
+  WideString FlashVars() const;
+
+  void SetMenu(bool on);
+  bool Menu() const;
+  void SetLoop(bool on);
+  bool Loop() const;
+
+  // The answer to the OnFlashCall being served.
+  void SetReturnValue(const WideString& value);
+  WideString ReturnValue() const;
+
+  // 0xRRGGBB of the movie's SetBackgroundColor tag; white without one.
+  std::uint32_t BackgroundColor() const;
+
+  // The visible player, or nullptr for a throw-away player.
+  QWidget* Widget() const;
+
+  // Events, raised on the GUI thread while it processes messages.
+  TFSCommandEvent OnFSCommand;
+  TFlashCallEvent OnFlashCall;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+} // namespace flash
