@@ -1,0 +1,127 @@
+#include "content/uMisc.h"
+
+#include "platform/Drives.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+#include <cerrno>
+#include <cstring>
+
+AnsiString AppDir;
+AnsiString DataDir;
+
+// ---- Program folder and content root --------------------------------------
+
+AnsiString ReadInstallMode() {
+  try {
+    return settings::ReadInstallMode();
+  } catch (...) {
+    return {};
+  }
+}
+
+bool IsDriveReady(const AnsiString& mountPoint) { return drives::IsDriveReady(fs1251::ToPosix(mountPoint)); }
+
+AnsiString FindContentDrive() {
+  AnsiString result;
+  // Every disc is tried; a later match replaces an earlier one.
+  for (const std::string& mountPoint : drives::OpticalMountPoints()) {
+    try {
+      const AnsiString root = fs1251::FromPosix(mountPoint);
+      if (IsDriveReady(root) && fs1251::FileExists(root + "\\" + "start.swf")) result = root;
+    } catch (...) {
+      // this disc is no match
+    }
+  }
+  return result;
+}
+
+void FormProgramFolders() {
+  AppDir = fs1251::GetCurrentDir() + "\\";
+  const AnsiString mode = ReadInstallMode();
+  if (mode == "DVD") {
+    const AnsiString drive = FindContentDrive();
+    DataDir = drive.empty() ? AppDir : drive + "\\";
+  } else {
+    DataDir = AppDir;
+  }
+}
+
+void ClearProgramFolders() {
+  DataDir.clear();
+  AppDir.clear();
+}
+
+// ---- Text and folder utilities --------------------------------------------
+
+int SplitString(TStringList& list, const AnsiString& s, char sep) {
+  AnsiString piece;
+  for (char c : s) {
+    if (c == sep) {
+      list.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) list.push_back(piece);
+  return static_cast<int>(list.size());
+}
+
+AnsiString RemoveChars(const AnsiString& s, const AnsiString& chars) {
+  AnsiString out = s;
+  for (char c : chars) {
+    AnsiString kept;
+    kept.reserve(out.size());
+    for (char k : out)
+      if (k != c) kept += k;
+    out.swap(kept);
+  }
+  return out;
+}
+
+namespace {
+[[noreturn]] void RaiseInOut(const AnsiString& what) {
+  const int code = errno;
+  throw EInOutError(what + ": " + std::strerror(code), code);
+}
+} // namespace
+
+void DeleteTree(const AnsiString& dir) {
+  const AnsiString remembered = fs1251::GetCurrentDir();
+  if (!fs1251::DirectoryExists(dir)) return;
+  fs1251::SetReadOnly(dir, false);  // outcome not tested
+  if (!fs1251::SetCurrentDir(dir)) RaiseInOut("cannot enter " + dir);
+
+  try {
+    const auto entries = fs1251::ListDir(".");
+    if (entries) {
+      for (const auto& e : *entries) {
+        if (e.name == "." || e.name == "..") continue;
+        if (e.attr.directory) {
+          DeleteTree(dir + "\\" + e.name);
+        } else {
+          fs1251::SetReadOnly(dir + "\\" + e.name, false);
+          fs1251::DeleteFile(e.name);  // a failed deletion shows when the folder is removed
+        }
+      }
+    }
+  } catch (...) {
+    fs1251::SetCurrentDir(remembered);
+    throw;
+  }
+
+  if (!fs1251::SetCurrentDir(remembered)) RaiseInOut("cannot return to " + remembered);
+  if (!fs1251::RemoveDir(dir)) RaiseInOut("cannot remove " + dir);
+}
+
+void ForceDirs(const AnsiString& base, const AnsiString& path) {
+  TStringList pieces;
+  SplitString(pieces, path + "\\", '\\');
+  AnsiString at = base;
+  for (const auto& piece : pieces) {
+    fs1251::CreateDir(at + piece);  // an existing folder or a failure is passed over
+    at = at + piece + "\\";
+  }
+}

@@ -1,0 +1,217 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+namespace fs1251 {
+
+std::string ToPosix(const AnsiString& path) {
+  std::string utf8 = text::AnsiToUtf8(path);
+  for (char& c : utf8)
+    if (c == '\\') c = '/';
+  return utf8;
+}
+
+AnsiString FromPosix(const std::string& posixPath) { return text::Utf8ToAnsi(posixPath); }
+
+namespace {
+bool StatPath(const AnsiString& path, struct stat& st) {
+  const std::string p = ToPosix(path);
+  return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+} // namespace
+
+bool FileExists(const AnsiString& path) {
+  struct stat st;
+  return StatPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const AnsiString& path) {
+  struct stat st;
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const AnsiString& path) {
+  struct stat st;
+  return StatPath(path, st);
+}
+
+bool CreateDir(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;
+}
+
+bool RemoveDir(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  return !p.empty() && ::rmdir(p.c_str()) == 0;
+}
+
+bool DeleteFile(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  struct stat st;
+  if (p.empty() || ::lstat(p.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) { errno = EISDIR; return false; }
+  return ::unlink(p.c_str()) == 0;
+}
+
+AnsiString GetCurrentDir() {
+  std::vector<char> buf(PATH_MAX);
+  while (!::getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+  return FromPosix(buf.data());
+}
+
+bool SetCurrentDir(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  return !p.empty() && ::chdir(p.c_str()) == 0;
+}
+
+std::optional<Attributes> GetAttributes(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return std::nullopt;
+  Attributes a;
+  a.directory = S_ISDIR(st.st_mode);
+  a.readOnly = (st.st_mode & S_IWUSR) == 0;
+  std::string name = p;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const auto slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  a.hidden = !base.empty() && base[0] == '.' && base != "." && base != "..";
+  return a;
+}
+
+bool SetReadOnly(const AnsiString& path, bool readOnly) {
+  const std::string p = ToPosix(path);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return ::chmod(p.c_str(), mode) == 0;
+}
+
+std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  DIR* d = p.empty() ? nullptr : ::opendir(p.c_str());
+  if (!d) return std::nullopt;
+  std::vector<DirEntry> out;
+  while (dirent* e = ::readdir(d)) {
+    DirEntry entry;
+    entry.name = FromPosix(e->d_name);
+    const std::string full = p + (p.back() == '/' ? "" : "/") + e->d_name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) == 0) {
+      entry.attr.directory = S_ISDIR(st.st_mode);
+      entry.attr.readOnly = (st.st_mode & S_IWUSR) == 0;
+    }
+    const std::string n = e->d_name;
+    entry.attr.hidden = !n.empty() && n[0] == '.' && n != "." && n != "..";
+    out.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  if (p.empty()) return std::nullopt;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data;
+  try {
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      data.insert(data.end(), buf, buf + n);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return data;
+}
+
+bool WriteAll(const AnsiString& path, const void* data, std::size_t size) {
+  const std::string p = ToPosix(path);
+  if (p.empty()) return false;
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const auto* b = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, b + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+std::string NormalPosix(const AnsiString& path) {
+  std::string p = ToPosix(path);
+  if (p.empty() || p[0] != '/') {
+    std::string cwd = ToPosix(GetCurrentDir());
+    p = cwd + "/" + p;
+  }
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= p.size()) {
+    const std::size_t j = p.find('/', i);
+    const std::string part = p.substr(i, j == std::string::npos ? std::string::npos : j - i);
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+bool IsInside(const AnsiString& path, const AnsiString& folder) {
+  const std::string p = NormalPosix(path);
+  const std::string f = NormalPosix(folder);
+  if (p == f) return true;
+  const std::string prefix = f == "/" ? f : f + "/";
+  return p.compare(0, prefix.size(), prefix) == 0;
+}
+
+AnsiString ExeName() {
+  std::vector<char> buf(PATH_MAX + 1);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  return FromPosix(std::string(buf.data(), static_cast<std::size_t>(n)));
+}
+
+} // namespace fs1251

@@ -1,0 +1,196 @@
+#include "shell/MainFrm.h"
+
+#include "content/uMediaTypes.h"
+#include "content/uMisc.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/flash/FlashPlayer.h"
+#include "store/uDBTransaction.h"
+#include "viewers/uPlayerSet.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TMainForm* MainForm = nullptr;
+bool DatabaseAvailable = false;
+int CurrentUserId = 0;
+AnsiString CurrentUserFolder;
+bool FirstActivation = true;
+
+namespace {
+AnsiString gIniOverride;
+} // namespace
+
+AnsiString ProgramTitle() { return "Вельмира"_cp; }
+
+void PrepareFlashCode() {
+  try {
+    QFile resource(QStringLiteral(":/FLASHOCX"));
+    if (!resource.open(QIODevice::ReadOnly)) throw Exception("resource FLASHOCX missing");
+    const QByteArray bytes = resource.readAll();
+    TMemoryStream stream;
+    stream.SetSize(static_cast<std::size_t>(bytes.size()));
+    if (bytes.size()) stream.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    stream.Position = 0;
+    flash::SetFlashCodeStream(stream);
+  } catch (...) {
+    MessageDlg("Файл драйвера Flash9c.ocx повреждён или удалён. Переустановка приложения может решить эту проблему."_cp,
+               TMsgDlgType::mtError);
+    app::Terminate();
+  }
+}
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+  // The stored look of the window: 800 by 595, white, centred on the desktop.
+  setObjectName(QStringLiteral("MainForm"));
+  resize(800, 595);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect desk = screen->geometry();
+    move(desk.center() - QPoint(400, 297));
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  ShPlayer = new flash::TFlashPlayerControl(this);
+  ShPlayer->SetLoop(true);
+  ShPlayer->SetMenu(true);
+  if (QWidget* view = ShPlayer->Widget()) layout->addWidget(view);
+  ShPlayer->OnFSCommand = [this](flash::TFlashPlayerControl* sender, const WideString& command, const WideString& args) {
+    ShPlayerFSCommand(sender, command, args);
+  };
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  FormDestroy();
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FormCreate() { PlayerSet = std::make_unique<TPlayerSet>(this); }
+
+void TMainForm::FormDestroy() { PlayerSet.reset(); }
+
+void TMainForm::FormActivate() {
+  if (!FirstActivation) return;
+  FirstActivation = false;
+  activateWindow();
+  showMaximized();
+  setWindowTitle(text::ToQString(ProgramTitle()));
+  SetApplicationTitle(ProgramTitle());
+  ShPlayer->SetMovie(text::AnsiToWide(DataDir + "start.swf"));
+  ShPlayer->SetMenu(false);
+}
+
+bool TMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QWidget::event(e);
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  if (closing_) {
+    closed_ = true;
+    e->accept();
+    return;
+  }
+  // The close button, Alt+F4 and the window menu only tell the movie that
+  // the user wants to leave; the movie ends the program with "app_exit".
+  e->ignore();
+  ShPlayer->SetFlashVars(u"exit=true");
+}
+
+void TMainForm::Close() {
+  closing_ = true;
+  close();
+  closed_ = true;
+  // Being the main window, its closing ends the message loop.
+  if (MainForm == this && app::Exists()) QCoreApplication::quit();
+}
+
+AnsiString TMainForm::IniFileName() {
+  if (!gIniOverride.empty()) return gIniOverride;
+  // ChangeFileExt: the extension of the file's name (not of a folder) is
+  // replaced; a name without one gets ".ini" appended.
+  AnsiString exe = fs1251::ExeName();
+  const auto sep = exe.find_last_of("\\/");
+  const auto dot = exe.rfind('.');
+  if (dot != AnsiString::npos && (sep == AnsiString::npos || dot > sep)) exe.erase(dot);
+  return exe + ".ini";
+}
+
+void TMainForm::SetIniFileNameForTests(const AnsiString& path) { gIniOverride = path; }
+
+void TMainForm::Answer(const AnsiString& variable, const AnsiString& value) {
+  ShPlayer->SetFlashVars(text::AnsiToWide(variable + "=" + value));
+}
+
+void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString& command, const WideString& args) {
+  using Handler = void (TMainForm::*)(Command&);
+  struct Entry {
+    const char16_t* name;
+    Handler handler;
+  };
+  // Compared in this order, exactly and with case.
+  static const Entry kCommands[] = {
+      {u"debug", &TMainForm::CmdDebug},
+      {u"askLogin", &TMainForm::CmdAskLogin},
+      {u"addUser", &TMainForm::CmdAddUser},
+      {u"validateUser", &TMainForm::CmdValidateUser},
+      {u"getUsersData", &TMainForm::CmdGetUsersData},
+      {u"getUserResults", &TMainForm::CmdGetUserResults},
+      {u"addTestResult", &TMainForm::CmdAddTestResult},
+      {u"deleteUser", &TMainForm::CmdDeleteUser},
+      {u"setPassword", &TMainForm::CmdSetPassword},
+      {u"open_file", &TMainForm::CmdOpenFile},
+      {u"save_file", &TMainForm::CmdSaveFile},
+      {u"save_test_to_html", &TMainForm::CmdSaveTestToHtml},
+      {u"getUsersFiles", &TMainForm::CmdGetUsersFiles},
+      {u"app_exit", &TMainForm::CmdAppExit},
+  };
+
+  try {
+    const AnsiString argText = RemoveChars(text::WideToAnsi(args), "\"");
+    TMediaObjects media;
+    std::unique_ptr<TDBTransaction> db;
+    // Without a connection the command is not served at all.
+    if (DatabaseAvailable) db = std::make_unique<TDBTransaction>();
+    Command c{argText, media, db.get()};
+    for (const auto& entry : kCommands) {
+      if (command == entry.name) {
+        (this->*entry.handler)(c);
+        break;
+      }
+    }
+  } catch (...) {
+    // The command ends here: what it did stays done, the movie gets no
+    // answer, and nothing reaches the player.
+  }
+}
+
+void TMainForm::CmdDebug(Command& c) { ShowMessage(c.args); }
+
+void TMainForm::CmdOpenFile(Command& c) {
+  TStringList pieces;
+  SplitString(pieces, c.args, ' ');
+  if (pieces.size() < 2) return;  // no media type: nothing to open
+  const AnsiString mediaId = pieces.size() > 2 ? pieces[2] : AnsiString();
+  switch (PlayerSet->OpenMedia(pieces[0], pieces[1], mediaId, CurrentUserFolder)) {
+    case omUnknownType: MessageDlg("Нет такого типа медиаобъектов."_cp, TMsgDlgType::mtWarning); break;
+    case omCannotPlay: MessageDlg("Невозможно проиграть файл."_cp, TMsgDlgType::mtWarning); break;
+    case omFormError:
+      MessageDlg("Ошибка при создании формы плеера. Переустановка приложения может решить данную проблему."_cp,
+                 TMsgDlgType::mtError);
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,25 @@
+// The splash window: the title picture for the first two seconds of a start.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+class TSplashForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TSplashForm(QWidget* parent = nullptr);
+
+  // The timer fires once, 2000 ms after the window was made.
+  bool TimerEnabled() const { return timerEnabled_; }
+
+private:
+  void TimerTimer();
+
+  QLabel* Splash = nullptr;
+  QTimer* Timer = nullptr;
+  bool timerEnabled_ = true;
+};
+
+extern TSplashForm* SplashForm;
