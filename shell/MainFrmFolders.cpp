@@ -1,6 +1,106 @@
-// The personal folder commands of the menu movie.
+// The personal folder commands of the menu movie: copies of media files, test
+// reports and the list of the folder's files.
+#include "content/uDecryptor.h"
+#include "content/uMediaTypes.h"
+#include "content/uMisc.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
 #include "shell/MainFrm.h"
+#include "shell/PersonalFolders.h"
 
-void TMainForm::CmdSaveFile(Command&) {}
-void TMainForm::CmdSaveTestToHtml(Command&) {}
-void TMainForm::CmdGetUsersFiles(Command&) {}
+#include <cerrno>
+#include <cmath>
+
+namespace {
+const AnsiString& Piece(const TStringList& list, std::size_t i) {
+  if (i >= list.size()) throw ERangeError("List index out of bounds (" + std::to_string(i) + ")");
+  return list[i];
+}
+
+// The text after the last "." of the name; empty without one.
+AnsiString KindOf(const AnsiString& fileName) {
+  const auto dot = fileName.rfind('.');
+  const auto sep = fileName.find_last_of("\\/");
+  if (dot == AnsiString::npos || (sep != AnsiString::npos && dot < sep)) return {};
+  return fileName.substr(dot + 1);
+}
+
+AnsiString PersonalFolder() { return FoldersRoot() + CurrentUserFolder; }
+
+void EnsurePersonalFolder() {
+  if (!fs1251::DirectoryExists(PersonalFolder())) ForcePersonalDirs(CurrentUserFolder);
+}
+} // namespace
+
+void TMainForm::CmdSaveFile(Command& c) {
+  TStringList pieces;
+  SplitString(pieces, c.args, ';');
+  TDecryptor decryptor;
+  bool allCopied = true;
+  try {
+    // (pieces - 1) / 2 pairs, rounded to the nearest, a half to the even one.
+    const int pairs = static_cast<int>(std::nearbyint((static_cast<double>(pieces.size()) - 1.0) / 2.0));
+    for (int i = 0; i < pairs; ++i) {
+      const AnsiString& fileName = Piece(pieces, 2 * static_cast<std::size_t>(i) + 1);
+      const AnsiString folder = c.media.GetFolder(Piece(pieces, 2 * static_cast<std::size_t>(i) + 2));
+      if (folder.empty()) {
+        MessageDlg("Формат сообщения неверен."_cp, TMsgDlgType::mtWarning);
+        return;
+      }
+      const AnsiString source = DataDir + folder + fileName;
+      if (!fs1251::FileExists(source)) {
+        allCopied = false;
+        continue;
+      }
+      const AnsiString destination = PersonalFolder() + "\\" + fileName;
+      if (!InPersonalArea(destination)) {
+        allCopied = false;
+        continue;
+      }
+      EnsurePersonalFolder();
+      if (!decryptor.DecryptToFile(source, destination, "", KindOf(fileName))) allCopied = false;
+    }
+    if (allCopied)
+      MessageDlg("Файлы успешно скопированы в Вашу личную директорию."_cp, TMsgDlgType::mtInformation);
+    else
+      MessageDlg("Не все файлы были удачно скопированы."_cp, TMsgDlgType::mtWarning);
+  } catch (...) {
+    // An early end is silent; the copies made so far stay.
+  }
+}
+
+void TMainForm::CmdSaveTestToHtml(Command& c) {
+  TStringList pieces;
+  SplitString(pieces, c.args, '|');
+  try {
+    EnsurePersonalFolder();
+    const AnsiString path = PersonalFolder() + "\\" + Piece(pieces, 0);
+    if (!InPersonalArea(path)) throw EInOutError("not writable: " + path, EACCES);
+    // The file is made first; a missing report text then fails the command
+    // and leaves it empty.
+    if (!fs1251::WriteAll(path, "", 0)) throw EInOutError("cannot create " + path, errno);
+    const AnsiString report = Piece(pieces, 1) + "\r\n";
+    if (!fs1251::WriteAll(path, report.data(), report.size())) throw EInOutError("cannot write " + path, errno);
+    ShowMessage("Результаты теста были успешно сохранены в Вашу личную папку."_cp);
+  } catch (...) {
+    ShowMessage("Не удалось сохранить результаты теста."_cp);
+  }
+}
+
+void TMainForm::CmdGetUsersFiles(Command&) {
+  AnsiString list;
+  const AnsiString folder = PersonalFolder();
+  if (InPersonalArea(folder)) {
+    if (const auto entries = fs1251::ListDir(folder)) {
+      bool first = true;
+      for (const auto& e : *entries) {
+        if (e.name.empty() || e.name == "." || e.name == ".." || e.attr.directory) continue;
+        if (!first) list += ";";
+        list += e.name;
+        first = false;
+      }
+    }
+  }
+  Answer("UsersFiles", list);
+}
