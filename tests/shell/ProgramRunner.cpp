@@ -1,0 +1,127 @@
+#include "ProgramRunner.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_support {
+
+ProgramRunner::ProgramRunner() {
+  namespace fs = std::filesystem;
+  const char* build = std::getenv("VELMIRA_BUILD");
+  if (!build) throw std::runtime_error("VELMIRA_BUILD is not set");
+  fs::create_directories(root_.path() + "/bin");
+  fs::create_directories(programDir());
+  fs::create_directories(runtimeDir());
+  fs::create_directories(desktopDir());
+  fs::permissions(runtimeDir(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(std::string(build) + "/shell/velmira", exePath());
+  WriteSettingsFile(configDir());
+}
+
+ProgramRunner::~ProgramRunner() { Kill(); }
+
+void ProgramRunner::Start() {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    const auto eq = kv.find('=');
+    if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  vars["XDG_CONFIG_DIRS"] = configDir();
+  vars["XDG_RUNTIME_DIR"] = runtimeDir();
+  vars["XDG_CONFIG_HOME"] = root_.path() + "/home/.config";
+  vars["HOME"] = root_.path() + "/home";
+  vars["VELMIRA_DIALOG_LOG"] = path("boxes.log");
+  for (const auto& [k, v] : env) vars[k] = v;
+
+  std::vector<std::string> strings;
+  for (const auto& [k, v] : vars) strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string exe = exePath();
+  const std::string dir = programDir();
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    char* argv[] = {exe.data(), nullptr};
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
+  }
+}
+
+int ProgramRunner::Wait(std::chrono::milliseconds timeout) {
+  if (pid_ < 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) break;
+    if (std::chrono::steady_clock::now() > end) {
+      Kill();
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ProgramRunner::Running() {
+  if (pid_ < 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void ProgramRunner::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+}
+
+int ProgramRunner::Run(std::chrono::milliseconds timeout) {
+  Start();
+  return Wait(timeout);
+}
+
+std::vector<LoggedBox> ProgramRunner::Boxes() const {
+  std::vector<LoggedBox> out;
+  std::ifstream f(path("boxes.log"));
+  std::string line;
+  while (std::getline(f, line)) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    out.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return out;
+}
+
+bool ProgramRunner::WaitForBoxes(std::size_t n, std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (Boxes().size() >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return Boxes().size() >= n;
+}
+
+} // namespace testing_support
