@@ -41,6 +41,9 @@ class TFlashPlayerControl;
 using TFSCommandEvent =
     std::function<void(TFlashPlayerControl* sender, const WideString& command, const WideString& args)>;
 using TFlashCallEvent = std::function<void(TFlashPlayerControl* sender, const WideString& request)>;
+using TTraceEvent = std::function<void(TFlashPlayerControl* sender, const WideString& message)>;
+// A mouse event over the visible player, in the player's own coordinates.
+using TPlayerMouseEvent = std::function<void(TFlashPlayerControl* sender, int x, int y)>;
 
 class MovieEngine; // the parsed movie with its timeline and script state
 
@@ -89,6 +92,40 @@ public:
   // Events, raised on the GUI thread while it processes messages.
   TFSCommandEvent OnFSCommand;
   TFlashCallEvent OnFlashCall;
+
+  // --- Additions of our player -------------------------------------------
+  //
+  // A movie enters frame 1 as it is loaded: the scripts of frame 1 run (and
+  // may raise OnFSCommand) before SetMovie or LoadLayerFromStream returns,
+  // so variables that frame 1 sets can be read right after the load. Then
+  // the timeline plays at the movie's frame rate on a timer of the visible
+  // player; a throw-away player has no timer and moves only by Tick().
+  //
+  // An event handler may do anything with the player, destroy it included;
+  // the script that raised the event then ends when the handler returns.
+  // While a script of the movie waits for its handler (for example in the
+  // nested loop of a message box), the movie's own timer ticks are skipped;
+  // the timelines of other players go on.
+
+  // One frame time, run at once (what the timer does): tests and headless
+  // players use it to play deterministically.
+  void Tick();
+  void Play();
+  void Stop();
+
+  // The scripts' trace() output.
+  TTraceEvent OnTrace;
+
+  // Raises OnFlashCall with the XML request of an external-interface call
+  // and answers what the handler gave to SetReturnValue (empty when it gave
+  // nothing). The frame scripts' action set has no way to call out, so this
+  // is how the host side (and the tests) drive the call.
+  WideString CallExternal(const WideString& request);
+
+  // Left button pressed over the visible player; mouse moved over it while
+  // the left button is held.
+  TPlayerMouseEvent OnMouseDownEx;
+  TPlayerMouseEvent OnMouseMoveEx;
 
 private:
   struct Impl;

@@ -1,0 +1,237 @@
+#include "platform/flash/FlashPlayer.h"
+
+#include "platform/Files.h"
+#include "platform/flash/Engine.h"
+#include "platform/flash/MovieEngine.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace flash {
+namespace {
+
+// The visible player: it shows the movie's background colour, nothing more,
+// and passes the mouse on to the control's hooks.
+class PlayerView final : public QWidget {
+public:
+  PlayerView(TFlashPlayerControl* control, QWidget* parent) : QWidget(parent), control_(control) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+  }
+  void SetColor(std::uint32_t rgb) {
+    color_ = QColor::fromRgb(static_cast<QRgb>(rgb));
+    update();
+  }
+  QColor Color() const { return color_; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    if (auto h = control_->OnMouseDownEx) h(control_, e->position().toPoint().x(), e->position().toPoint().y());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    if (auto h = control_->OnMouseMoveEx) h(control_, e->position().toPoint().x(), e->position().toPoint().y());
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+  TFlashPlayerControl* control_;
+  QColor color_ = Qt::white;
+};
+
+int FrameInterval(double frameRate) {
+  if (!(frameRate >= 0.01)) frameRate = 12;  // a rate of 0 plays at the usual 12 frames per second
+  return static_cast<int>(std::lround(std::clamp(1000.0 / frameRate, 1.0, 60000.0)));
+}
+
+} // namespace
+
+struct TFlashPlayerControl::Impl final : EngineHost {
+  explicit Impl(TFlashPlayerControl* owner) : q(owner), engine(CurrentEngine()) {}
+  ~Impl() { Unload(); }
+
+  TFlashPlayerControl* q;
+  std::shared_ptr<const EngineInfo> engine;  // the engine when the player was made
+  std::shared_ptr<MovieEngine> movie;
+  WideString moviePath;
+  WideString flashVars;
+  WideString returnValue;
+  bool menu = true;
+  bool loop = true;
+  QPointer<PlayerView> view;
+  QTimer* timer = nullptr;  // a child of the control; only with a view
+
+  void FSCommand(const std::u16string& command, const std::u16string& args) override {
+    // A copy: the handler may reassign the event or destroy the player.
+    if (TFSCommandEvent handler = q->OnFSCommand) handler(q, command, args);
+  }
+  void Trace(const std::u16string& message) override {
+    if (TTraceEvent handler = q->OnTrace) handler(q, message);
+  }
+  void PlayStateChanged() override { SyncTimer(); }
+
+  void SyncTimer() {
+    if (!timer) return;
+    if (movie && movie->Playing() && movie->TotalFrames() > 1) {
+      const int interval = FrameInterval(movie->Movie().frameRate);
+      if (!timer->isActive() || timer->interval() != interval) timer->start(interval);
+    } else {
+      timer->stop();
+    }
+  }
+
+  void Unload() {
+    if (movie) movie->Detach();
+    movie.reset();
+    if (timer) timer->stop();
+    if (view) view->SetColor(0xFFFFFF);
+  }
+
+  // Replaces the movie by the one in the bytes (none when they are no
+  // movie, or no engine runs) and enters its frame 1. Returns false when a
+  // handler called during frame 1 destroyed the player or loaded another
+  // movie: the caller must then not touch the control any more.
+  bool Load(const std::uint8_t* data, std::size_t size) {
+    Unload();
+    if (!engine) return true;
+    auto parsed = swf::ParseMovie(data, size);
+    if (!parsed) return true;
+    const auto m = std::make_shared<MovieEngine>(std::move(parsed), this);
+    movie = m;
+    if (view) view->SetColor(m->Movie().background);
+    m->Start();
+    if (m->Detached()) return false;
+    SyncTimer();
+    return true;
+  }
+};
+
+void PlayerView::contextMenuEvent(QContextMenuEvent* e) {
+  // The full menu offers the playback controls; the reduced one (Menu
+  // false) has nothing to offer, so no menu opens.
+  if (!control_->Menu()) return;
+  QMenu menu(this);
+  QAction* play = menu.addAction(QStringLiteral("Play"));
+  play->setCheckable(true);
+  play->setChecked(control_->IsPlaying());
+  QAction* loop = menu.addAction(QStringLiteral("Loop"));
+  loop->setCheckable(true);
+  loop->setChecked(control_->Loop());
+  QPointer<PlayerView> alive(this);
+  QAction* chosen = menu.exec(e->globalPos());
+  if (!alive || !chosen) return;
+  if (chosen == play) {
+    if (control_->IsPlaying()) control_->Stop();
+    else control_->Play();
+  } else if (chosen == loop) {
+    control_->SetLoop(!control_->Loop());
+  }
+}
+
+TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {
+  if (parent) {
+    d->view = new PlayerView(this, parent);
+    d->timer = new QTimer(this);
+    d->timer->setTimerType(Qt::PreciseTimer);
+    connect(d->timer, &QTimer::timeout, this, [this] { Tick(); });
+  }
+}
+
+TFlashPlayerControl::~TFlashPlayerControl() {
+  d->Unload();
+  delete d->view.data();
+}
+
+void TFlashPlayerControl::SetMovie(const WideString& path) {
+  d->moviePath = path;
+  const auto bytes = fs1251::ReadAll(text::WideToAnsi(path));
+  if (!bytes) {
+    d->Unload();
+    return;
+  }
+  d->Load(bytes->data(), bytes->size());
+}
+
+WideString TFlashPlayerControl::Movie() const { return d->moviePath; }
+
+void TFlashPlayerControl::LoadLayerFromStream(int layer, const TMemoryStream& stream) {
+  if (layer != 0) return;  // only layer 0 is used
+  d->moviePath.clear();
+  d->Load(stream.Memory(), stream.Size());
+}
+
+int TFlashPlayerControl::TotalFrames() const { return d->movie ? d->movie->TotalFrames() : 0; }
+int TFlashPlayerControl::CurrentFrame() const { return d->movie ? d->movie->CurrentFrame() : 0; }
+bool TFlashPlayerControl::IsPlaying() const { return d->movie && d->movie->Playing() && d->movie->TotalFrames() > 1; }
+
+WideString TFlashPlayerControl::GetVariable(const WideString& name) const {
+  const as::Value* value = d->movie ? d->movie->FindVariable(name) : nullptr;
+  if (!value) throw EFlashError("movie variable not found: " + text::WideToAnsi(name));
+  return as::ToString(*value, d->movie->Movie().version);
+}
+
+void TFlashPlayerControl::SetFlashVars(const WideString& assignment) {
+  d->flashVars = assignment;
+  const auto eq = assignment.find(u'=');
+  if (eq == WideString::npos || eq == 0 || !d->movie) return;
+  d->movie->SetVariable(std::u16string_view(assignment).substr(0, eq),
+                        as::Value::String(assignment.substr(eq + 1)));
+}
+
+WideString TFlashPlayerControl::FlashVars() const { return d->flashVars; }
+
+void TFlashPlayerControl::SetMenu(bool on) { d->menu = on; }
+bool TFlashPlayerControl::Menu() const { return d->menu; }
+void TFlashPlayerControl::SetLoop(bool on) { d->loop = on; }
+bool TFlashPlayerControl::Loop() const { return d->loop; }
+
+void TFlashPlayerControl::SetReturnValue(const WideString& value) { d->returnValue = value; }
+WideString TFlashPlayerControl::ReturnValue() const { return d->returnValue; }
+
+std::uint32_t TFlashPlayerControl::BackgroundColor() const {
+  return d->movie ? d->movie->Movie().background : 0xFFFFFF;
+}
+
+QWidget* TFlashPlayerControl::Widget() const { return d->view.data(); }
+
+void TFlashPlayerControl::Tick() {
+  const auto m = d->movie;
+  if (!m) return;
+  m->Tick(d->loop);
+  if (m->Detached()) return;  // a handler destroyed the player or replaced the movie
+  d->SyncTimer();
+}
+
+void TFlashPlayerControl::Play() {
+  if (!d->movie) return;
+  d->movie->Play();
+  d->SyncTimer();
+}
+
+void TFlashPlayerControl::Stop() {
+  if (!d->movie) return;
+  d->movie->Stop();
+  d->SyncTimer();
+}
+
+WideString TFlashPlayerControl::CallExternal(const WideString& request) {
+  d->returnValue.clear();
+  QPointer<TFlashPlayerControl> alive(this);
+  if (TFlashCallEvent handler = OnFlashCall) handler(this, request);
+  if (!alive) return {};
+  return d->returnValue;
+}
+
+} // namespace flash
