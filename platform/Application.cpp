@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <memory>
 
 namespace app {
@@ -22,6 +23,9 @@ void SetArgs(int argc, char** argv) {
 QApplication& Instance() {
   if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   gOwned = std::make_unique<QApplication>(gArgc, gArgv);
+  // Freed at exit before Qt's own static objects that it still uses (left
+  // to the destructor of gOwned it would go after them, and crash).
+  std::atexit([] { gOwned.reset(); });
   return *gOwned;
 }
 

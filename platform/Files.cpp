@@ -13,6 +13,10 @@
 namespace fs1251 {
 
 std::string ToPosix(const AnsiString& path) {
+  // The system ends a name at a zero byte, so a path holding one would act
+  // on a shorter path than the one tested; it names nothing (the empty path,
+  // which every operation here refuses).
+  if (path.find('\0') != AnsiString::npos) return {};
   std::string utf8 = text::AnsiToUtf8(path);
   for (char& c : utf8)
     if (c == '\\') c = '/';
@@ -200,6 +204,7 @@ std::string NormalPosix(const AnsiString& path) {
 }
 
 bool IsInside(const AnsiString& path, const AnsiString& folder) {
+  if (path.find('\0') != AnsiString::npos || folder.find('\0') != AnsiString::npos) return false;
   const std::string p = NormalPosix(path);
   const std::string f = NormalPosix(folder);
   if (p == f) return true;

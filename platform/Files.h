@@ -12,7 +12,8 @@
 
 namespace fs1251 {
 
-// "C:\x" style separators become "/", the names become UTF-8.
+// "C:\x" style separators become "/", the names become UTF-8. A path holding
+// a zero byte names nothing: it maps to the empty path.
 std::string ToPosix(const AnsiString& path);
 AnsiString FromPosix(const std::string& posixPath);
 

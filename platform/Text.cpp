@@ -89,16 +89,20 @@ AnsiString Utf8ToAnsi(std::string_view utf8) {
     else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
     else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
     else { out += '?'; ++i; continue; }
-    if (i + len > utf8.size()) { out += '?'; break; }
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      const unsigned char cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (cb & 0x3F);
+    // A broken sequence (cut short, or followed by a byte that does not
+    // continue it) becomes one "?" for the bytes that belong to it; what
+    // follows is read again.
+    int got = 1;
+    while (got < len && i + got < utf8.size() && (static_cast<unsigned char>(utf8[i + got]) & 0xC0) == 0x80) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + got]) & 0x3F);
+      ++got;
     }
-    if (!ok) { out += '?'; ++i; continue; }
-    out += t.Encode(c);
-    i += len;
+    // Overlong forms, surrogates and values beyond U+10FFFF are no
+    // characters either: an overlong "/" or "." must not turn into one.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = got == len && c >= kLeast[len] && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    out += valid ? t.Encode(c) : '?';
+    i += static_cast<std::size_t>(got);
   }
   return out;
 }

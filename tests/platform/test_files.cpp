@@ -1,0 +1,237 @@
+// The file-system layer: program paths with "\" mapped to POSIX paths with
+// UTF-8 names.
+#include "platform/Files.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+class FilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    cwd_ = std::filesystem::current_path();
+    std::filesystem::create_directory(tmp_.file("Папка"));
+    WriteFile(tmp_.file("Папка/файл.txt"), "abc");
+    WriteFile(tmp_.file("plain.bin"), "");
+  }
+  void TearDown() override { std::filesystem::current_path(cwd_); }
+
+  // The 8-bit program path of a name below the temp folder, built with "\".
+  AnsiString P(const std::string& utf8Rel) const { return tmp_.ansi() + text::Utf8ToAnsi(utf8Rel); }
+
+  TempDir tmp_;
+  std::filesystem::path cwd_;
+};
+
+TEST(FilesPathTest, ToPosixMapsSeparatorsAndNames) {
+  EXPECT_EQ(fs1251::ToPosix("a\\b/c\\"), "a/b/c/");
+  EXPECT_EQ(fs1251::ToPosix("\\\\x"), "//x");
+  EXPECT_EQ(fs1251::ToPosix("folders\\8а\\Петров Иван"_cp), "folders/8а/Петров Иван");
+  EXPECT_EQ(fs1251::ToPosix(""), "");
+  EXPECT_EQ(fs1251::ToPosix(std::string("a\0b", 3)), "");
+  EXPECT_EQ(fs1251::FromPosix("/home/ученик"), "/home/ученик"_cp);
+}
+
+// Exists, folder and file tests on each kind of path.
+TEST_F(FilesTest, ExistenceTests) {
+  struct Case {
+    std::string rel;
+    bool file, dir;
+  };
+  const Case cases[] = {
+      {"Папка\\файл.txt", true, false}, {"Папка/файл.txt", true, false}, {"plain.bin", true, false},
+      {"Папка", false, true},           {"Папка\\", false, true},        {"missing", false, false},
+      {"Папка\\missing.txt", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rel);
+    EXPECT_EQ(fs1251::FileExists(P(c.rel)), c.file);
+    EXPECT_EQ(fs1251::DirectoryExists(P(c.rel)), c.dir);
+    EXPECT_EQ(fs1251::PathExists(P(c.rel)), c.file || c.dir);
+  }
+  EXPECT_FALSE(fs1251::FileExists(""));
+  EXPECT_FALSE(fs1251::DirectoryExists(""));
+  EXPECT_FALSE(fs1251::PathExists(""));
+}
+
+// A path can never reach past a zero byte to a shorter path: the name with
+// the zero in it names nothing.
+TEST_F(FilesTest, AZeroByteInAPathNamesNothing) {
+  const AnsiString withZero = P("plain.bin") + "\0junk"s;
+  EXPECT_FALSE(fs1251::FileExists(withZero));
+  EXPECT_FALSE(fs1251::PathExists(P("Папка") + "\0"s));
+  EXPECT_FALSE(fs1251::DeleteFile(withZero));
+  EXPECT_FALSE(fs1251::ReadAll(withZero));
+  EXPECT_FALSE(fs1251::WriteAll(withZero, "x", 1));
+  EXPECT_FALSE(fs1251::CreateDir(P("new") + "\0"s));
+  EXPECT_TRUE(Exists(tmp_.file("plain.bin")));
+  EXPECT_EQ(ReadFile(tmp_.file("plain.bin")), "");
+  EXPECT_FALSE(Exists(tmp_.file("new")));
+  // "x\..\0\.." resolves inside the folder only while the zero is taken as
+  // part of a name; the system would stop at it and land outside.
+  EXPECT_FALSE(fs1251::IsInside(P("Папка\\..") + "\0\\..\\Папка\\x"s, P("Папка")));
+}
+
+TEST_F(FilesTest, CreateAndRemove) {
+  EXPECT_TRUE(fs1251::CreateDir(P("Новая")));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp_.file("Новая")));  // the name is UTF-8 on disk
+  EXPECT_FALSE(fs1251::CreateDir(P("Новая")));                     // exists
+  EXPECT_FALSE(fs1251::CreateDir(P("нет\\глубже")));               // parent missing
+  EXPECT_TRUE(fs1251::CreateDir(P("Новая\\Вложенная\\")));         // a trailing separator is fine
+
+  EXPECT_FALSE(fs1251::RemoveDir(P("Новая")));  // not empty
+  EXPECT_TRUE(fs1251::RemoveDir(P("Новая\\Вложенная")));
+  EXPECT_TRUE(fs1251::RemoveDir(P("Новая")));
+  EXPECT_FALSE(fs1251::RemoveDir(P("Новая")));
+
+  EXPECT_FALSE(fs1251::DeleteFile(P("Папка")));  // a folder is no file
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(fs1251::DirectoryExists(P("Папка")));
+  EXPECT_FALSE(fs1251::DeleteFile(P("missing")));
+  EXPECT_TRUE(fs1251::DeleteFile(P("Папка\\файл.txt")));
+  EXPECT_FALSE(Exists(tmp_.file("Папка/файл.txt")));
+}
+
+TEST_F(FilesTest, DeletingALinkLeavesItsTarget) {
+  std::filesystem::create_symlink(tmp_.file("Папка"), tmp_.file("link"));
+  EXPECT_TRUE(fs1251::DeleteFile(P("link")));
+  EXPECT_FALSE(Exists(tmp_.file("link")));
+  EXPECT_TRUE(Exists(tmp_.file("Папка/файл.txt")));
+}
+
+TEST_F(FilesTest, Attributes) {
+  WriteFile(tmp_.file(".скрытый"), "x");
+  ::chmod(tmp_.file("plain.bin").c_str(), 0444);
+  struct Case {
+    std::string rel;
+    bool directory, readOnly, hidden;
+  };
+  const Case cases[] = {
+      {"Папка", true, false, false},     {"Папка\\", true, false, false}, {"Папка\\файл.txt", false, false, false},
+      {"plain.bin", false, true, false}, {".скрытый", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rel);
+    const auto a = fs1251::GetAttributes(P(c.rel));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->directory, c.directory);
+    EXPECT_EQ(a->readOnly, c.readOnly);
+    EXPECT_EQ(a->hidden, c.hidden);
+  }
+  EXPECT_FALSE(fs1251::GetAttributes(P("missing")));
+
+  EXPECT_TRUE(fs1251::SetReadOnly(P("plain.bin"), false));
+  EXPECT_FALSE(fs1251::GetAttributes(P("plain.bin"))->readOnly);
+  EXPECT_TRUE(fs1251::SetReadOnly(P("Папка\\файл.txt"), true));
+  EXPECT_TRUE(fs1251::GetAttributes(P("Папка\\файл.txt"))->readOnly);
+  struct stat st;
+  ASSERT_EQ(::stat(tmp_.file("Папка/файл.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);  // nobody may write it
+  EXPECT_FALSE(fs1251::SetReadOnly(P("missing"), true));
+}
+
+TEST_F(FilesTest, ListDirGivesEveryEntryWithItsAttributes) {
+  WriteFile(tmp_.file("Папка/.h"), "");
+  std::filesystem::create_directory(tmp_.file("Папка/Вложенная"));
+  std::filesystem::create_directory_symlink(tmp_.file("Папка/Вложенная"), tmp_.file("Папка/ссылка"));
+  const auto entries = fs1251::ListDir(P("Папка"));
+  ASSERT_TRUE(entries);
+  std::vector<AnsiString> names;
+  for (const auto& e : *entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  const std::vector<AnsiString> expected = {".", "..", ".h", "Вложенная"_cp, "ссылка"_cp, "файл.txt"_cp};
+  EXPECT_EQ(names, expected);
+  for (const auto& e : *entries) {
+    SCOPED_TRACE(text::AnsiToUtf8(e.name));
+    // A link is no folder of this tree, so that a walk never leaves it.
+    EXPECT_EQ(e.attr.directory, e.name == "." || e.name == ".." || e.name == "Вложенная"_cp);
+    EXPECT_EQ(e.attr.hidden, e.name == ".h");
+  }
+  EXPECT_FALSE(fs1251::ListDir(P("missing")));
+  EXPECT_FALSE(fs1251::ListDir(P("plain.bin")));
+  EXPECT_TRUE(fs1251::ListDir(P("Папка\\")));
+}
+
+TEST_F(FilesTest, WholeFileReadsAndWrites) {
+  const std::string data = "\x00\x01\xFF"s + std::string(200000, 'z');  // more than one read buffer
+  EXPECT_TRUE(fs1251::WriteAll(P("Папка\\данные.bin"), data.data(), data.size()));
+  EXPECT_EQ(ReadFile(tmp_.file("Папка/данные.bin")), data);
+  const auto back = fs1251::ReadAll(P("Папка/данные.bin"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::string(back->begin(), back->end()), data);
+
+  EXPECT_TRUE(fs1251::WriteAll(P("Папка\\данные.bin"), "ab", 2));  // replaces, shorter
+  EXPECT_EQ(ReadFile(tmp_.file("Папка/данные.bin")), "ab");
+  EXPECT_TRUE(fs1251::WriteAll(P("empty"), nullptr, 0));
+  ASSERT_TRUE(fs1251::ReadAll(P("empty")));
+  EXPECT_TRUE(fs1251::ReadAll(P("empty"))->empty());
+
+  EXPECT_FALSE(fs1251::ReadAll(P("missing")));
+  EXPECT_FALSE(fs1251::ReadAll(P("Папка")));
+  EXPECT_FALSE(fs1251::WriteAll(P("нет\\x.bin"), "x", 1));
+  EXPECT_FALSE(fs1251::WriteAll(P("Папка"), "x", 1));
+  EXPECT_FALSE(fs1251::WriteAll(P("plain.bin\\x"), "x", 1));  // below a file
+}
+
+TEST_F(FilesTest, CurrentDirectory) {
+  ASSERT_TRUE(fs1251::SetCurrentDir(P("Папка")));
+  EXPECT_EQ(fs1251::GetCurrentDir(), text::Utf8ToAnsi(tmp_.path() + "/Папка"));  // no trailing separator
+  EXPECT_TRUE(fs1251::FileExists("файл.txt"_cp));                 // relative paths follow it
+  EXPECT_TRUE(fs1251::SetCurrentDir(".."));
+  EXPECT_EQ(fs1251::GetCurrentDir(), text::Utf8ToAnsi(tmp_.path()));
+  EXPECT_FALSE(fs1251::SetCurrentDir(P("missing")));
+  EXPECT_FALSE(fs1251::SetCurrentDir(P("plain.bin")));
+  EXPECT_FALSE(fs1251::SetCurrentDir(""));
+  EXPECT_EQ(fs1251::GetCurrentDir(), text::Utf8ToAnsi(tmp_.path()));
+}
+
+TEST_F(FilesTest, NormalPathsAndContainment) {
+  ASSERT_TRUE(fs1251::SetCurrentDir(P("Папка")));
+  const std::string here = tmp_.path() + "/Папка";
+  EXPECT_EQ(fs1251::NormalPosix("a\\.\\b\\..\\c\\\\d\\"), here + "/a/c/d");
+  EXPECT_EQ(fs1251::NormalPosix("/x/../../y"), "/y");
+  EXPECT_EQ(fs1251::NormalPosix("\\"), "/");
+
+  const AnsiString folders = "/app/folders\\";
+  struct Case {
+    AnsiString path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"/app/folders\\8а\\Петров Иван"_cp, true},
+      {"/app/folders", true},  // the folder itself
+      {"/app/folders\\8a\\..\\x", true},
+      {"/app/folders\\..\\database", false},
+      {"/app/folders\\8a\\..\\..\\..\\etc", false},
+      {"/app/folders2\\x", false},  // a longer name is no subfolder
+      {"/app/folder", false},
+      {"/app/folders/8a/../../folders/x", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs1251::IsInside(c.path, folders), c.inside) << text::AnsiToUtf8(c.path);
+  EXPECT_TRUE(fs1251::IsInside("x\\y", P("Папка")));  // relative to the current directory
+  EXPECT_FALSE(fs1251::IsInside("..\\y", P("Папка")));
+  EXPECT_TRUE(fs1251::IsInside("/anything", "/"));
+}
+
+TEST(FilesExeTest, ExeNameIsTheRunningProgram) {
+  const AnsiString exe = fs1251::ExeName();
+  EXPECT_TRUE(fs1251::FileExists(exe));
+  EXPECT_NE(exe.find("platform_test_files"), AnsiString::npos);
+}
+
+} // namespace
