@@ -40,3 +40,69 @@ AnsiString RemoveChars(const AnsiString& s, const AnsiString& chars);
 void DeleteTree(const AnsiString& dir);
 // Creates each missing level of path (levels separated by "\") below base.
 void ForceDirs(const AnsiString& base, const AnsiString& path);
+
+// ---- Deciphered copies, desktop links, window and video services ----------
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+
+class QWidget;
+
+// A plain copy of a media object's companion file: the file of the same base
+// name (fileName without its last three characters) and the extension kind
+// in srcFolder, delivered as kind by the media deciphering. Both answer
+// whether the copy was written; no error leaves them.
+//
+// Into AppDir + "folders\" + userFolder (its missing levels are created). A
+// destination or a folder level that does not resolve to a place below
+// AppDir + "folders\" is neither created nor written.
+bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileName, const AnsiString& userFolder,
+                          const AnsiString& kind);
+// To destPath, chosen by the pupil; its folder is not created.
+bool SaveToPath(const AnsiString& srcFolder, const AnsiString& fileName, const AnsiString& destPath,
+                const AnsiString& kind);
+
+// Desktop links are freedesktop link files ("Вельмира <name>.desktop", Type
+// Link, URL the target, Comment the description, Path the working directory).
+// Link locations by mode: 0 the desktop folder, 3 the user's applications
+// folder, 4 subFolder itself; modes 1 and 2 (quick launch, Send To) and any
+// other mode have no place here and write nothing. For modes 0 and 3 a
+// non-empty subFolder is a folder below the location (not created). An empty
+// workDir gives the target's parent folder. linkPath receives the link's
+// path when a link was written and is left alone otherwise. Arguments have
+// no place in a link file and are not stored.
+void CreateShortcut(const AnsiString& target, std::uint8_t mode, const AnsiString& subFolder,
+                    const AnsiString& workDir, const AnsiString& args, const AnsiString& description,
+                    AnsiString& linkPath);
+// The desktop link of a personal folder, described "Description".
+void CreateDesktopShortcut(const AnsiString& target);
+// Removes the desktop link made for a personal folder of that name (the
+// pupil's surname, a blank and the first name); nothing when there is none.
+void DeleteDesktopShortcut(const AnsiString& name);
+// The file name of the link to a target: "Вельмира " + the target's last
+// component + ".desktop". The same name serves the deletion, so a name with
+// a dot keeps it, and no link name leaves the link folder.
+AnsiString ShortcutFileName(const AnsiString& targetOrName);
+
+// Where a window of the outer size goes in the work area: centred on each
+// axis where the area is larger than the window, at the screen coordinate 0
+// on an axis where it is not.
+QPoint CenteredPosition(const QRect& workArea, const QSize& outerSize);
+// Places the window, its frame included, in the middle of the primary
+// screen's available area.
+void CenterOnWorkArea(QWidget* form);
+
+// True when the variable (a pointer or a smart pointer) holds no object.
+template <class Ptr>
+bool IsObjectInvalid(const Ptr& obj) {
+  return !obj;
+}
+
+// How long the video test waits for the file to be ready to play.
+inline constexpr int kVideoTestTimeoutMs = 5000;
+// Whether the video file can be played (the media framework builds and
+// prerolls a playback pipeline for it, nothing shown); every failure is false.
+bool CanRenderVideo(const AnsiString& fileName);
