@@ -109,6 +109,14 @@ std::optional<std::vector<std::uint8_t>> Unlzma(const std::uint8_t* props, const
     }
     if (rc != LZMA_OK) break;  // an end marker too early, a data error, or the input ran out
   }
+  if (ok) {
+    // Data that goes on beyond the header's length means the length lies.
+    std::uint8_t extra;
+    s.next_out = &extra;
+    s.avail_out = 1;
+    (void)!lzma_code(&s, LZMA_FINISH);  // only whether a byte came out matters
+    ok = s.avail_out == 1;
+  }
   lzma_end(&s);
   if (!ok) return std::nullopt;
   out.resize(used);

@@ -1,0 +1,44 @@
+// Helpers of the player tests: the engine started from the program's own
+// descriptor, movies loaded from swfgen builders, and a recorder of what the
+// movie tells the host.
+#pragma once
+
+#include "platform/flash/FlashPlayer.h"
+#include "tools/swfgen/swfgen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace flashtest {
+
+// The bytes of resources/FLASHOCX of the source tree.
+std::vector<std::uint8_t> DescriptorBytes();
+// SetFlashCodeStream with the program's descriptor.
+void StartEngine();
+
+void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes);
+void Load(flash::TFlashPlayerControl& player, const swfgen::Movie& movie,
+          swfgen::Compression c = swfgen::Compression::None);
+
+// UTF-8 <-> the player's UTF-16.
+WideString W(const std::string& utf8);
+std::string U(const WideString& wide);
+
+// Records traces and fscommands of a player, in one list, in order:
+// "trace:<text>" and "fs:<command>|<args>".
+struct Recorder {
+  explicit Recorder(flash::TFlashPlayerControl& player);
+  std::vector<std::string> events;
+};
+
+// The engine runs for the fixture's lifetime (started before the members
+// of a derived fixture are made, as players take the engine at creation).
+class PlayerTest : public ::testing::Test {
+protected:
+  PlayerTest() { StartEngine(); }
+  ~PlayerTest() override { flash::ResetEngine(); }
+};
+
+} // namespace flashtest
