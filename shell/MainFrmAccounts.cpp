@@ -3,6 +3,7 @@
 // the desktop links in step with the accounts.
 #include "content/uMisc.h"
 #include "platform/Errors.h"
+#include "platform/flash/FlashPlayer.h"
 #include "shell/MainFrm.h"
 #include "shell/PersonalFolders.h"
 #include "store/uDBTransaction.h"

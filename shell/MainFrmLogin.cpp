@@ -3,6 +3,7 @@
 #include "content/uCrypto.h"
 #include "content/uMisc.h"
 #include "platform/IniFile.h"
+#include "platform/flash/FlashPlayer.h"
 #include "shell/MainFrm.h"
 
 namespace {

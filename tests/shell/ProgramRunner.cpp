@@ -17,14 +17,12 @@ namespace testing_support {
 
 ProgramRunner::ProgramRunner() {
   namespace fs = std::filesystem;
-  const char* build = std::getenv("VELMIRA_BUILD");
-  if (!build) throw std::runtime_error("VELMIRA_BUILD is not set");
   fs::create_directories(root_.path() + "/bin");
   fs::create_directories(programDir());
   fs::create_directories(runtimeDir());
   fs::create_directories(desktopDir());
   fs::permissions(runtimeDir(), fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(std::string(build) + "/shell/velmira", exePath());
+  fs::copy_file(VELMIRA_EXECUTABLE, exePath());
   WriteSettingsFile(configDir());
 }
 

@@ -18,6 +18,8 @@ struct CommandCase {
   std::vector<TRecordingDialogService::Box> boxes;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.command << "(" << c.args << ")"; }
+
 class DispatcherTest : public ShellTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(DispatcherTest, AnswersAndBoxes) {

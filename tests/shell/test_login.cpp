@@ -76,6 +76,8 @@ struct ShortCase {
   std::vector<std::string> written;  // keys written to UserSettings
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << "app_exit(" << c.args << ")"; }
+
 class AppExitShortArgument : public LoginTest, public ::testing::WithParamInterface<ShortCase> {};
 
 TEST_P(AppExitShortArgument, WritesWhatIsThereStopsAndStillCloses) {
