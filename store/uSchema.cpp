@@ -7,7 +7,9 @@
 
 // users.U_id is the rowid, so the table's order is that of the ids and the
 // last row holds the largest. results keeps its rows in the order in which
-// they were added; its index serves the lookups by user and test.
+// they were added. The indexes serve the log-in, the registration check and
+// the lookups by user and test; rows that match the same index entry come
+// in rowid order, so they do not change the order in which rows arrive.
 const char* const kStoreSchema =
     "CREATE TABLE users ("
     " U_id INTEGER PRIMARY KEY,"
@@ -34,6 +36,7 @@ const char* const kStoreSchema =
     " R_Avg_Res INTEGER,"
     " R_Num_Pop INTEGER,"
     " R_Dop_Inf TEXT);"
+    "CREATE INDEX users_name ON users (U_SurName, U_name);"
     "CREATE INDEX results_key ON results (U_id, R_Glava, R_Razv, R_Test_Num);";
 
 void CreateDatabaseFile(const AnsiString& programFolder) {
@@ -43,7 +46,7 @@ void CreateDatabaseFile(const AnsiString& programFolder) {
   const std::string path = fs1251::ToPosix(DatabaseFileName(programFolder));
   db::CreateStoreFile(path);  // refuses an existing file
   try {
-    db::Connection c(path, settings::Current().databasePassword, db::KeyMode::Passphrase);
+    db::Connection c(path, settings::Current().databasePassword, db::KeyMode::NewDatabase);
     db::Transaction t(c);
     c.Exec(kStoreSchema);
     t.Commit();

@@ -111,9 +111,13 @@ std::string Statement::Text(int i) const {
 Connection::Connection(const std::string& path, const std::string& password, KeyMode mode) {
   detail::RegisterStoreVfs();
   // The salt is read before SQLite opens the file; it never changes once
-  // the database holds its first page.
+  // the database holds its first page. A new database gets a random one.
   std::optional<detail::Salt> salt;
-  if (mode == KeyMode::Cached) salt = detail::ReadSalt(path);
+  if (mode == KeyMode::Cached) salt = detail::Inspect(path).salt;
+  if (mode == KeyMode::NewDatabase) {
+    if (!detail::Inspect(path).headerOnly) throw EDatabaseError("not a new store file: " + path, 0);
+    salt = detail::RandomSalt();
+  }
 
   // No SQLITE_OPEN_CREATE: a missing file is an error, never a new database.
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, kVfsName);

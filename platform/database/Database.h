@@ -102,6 +102,10 @@ enum class KeyMode {
   Cached,
   // The password handed to SQLCipher, which derives the key itself.
   Passphrase,
+  // A new store file that holds only its header: keyed with the key of a
+  // fresh random salt (cached like any other), which the first write stores
+  // at the start of the database.
+  NewDatabase,
 };
 
 // One open connection to a store file. From its construction to its

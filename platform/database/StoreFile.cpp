@@ -3,9 +3,14 @@
 
 #include "platform/database/StoreFile.h"
 
+// The key derivation runs on SHA-1's own context (copied, never allocated),
+// which OpenSSL 3 keeps as a deprecated interface.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -82,31 +87,91 @@ bool IsStoreHeader(const unsigned char* block, std::size_t size) {
   return GetU32(block + kVersionOffset) == kFormatVersion && GetU32(block + kSizeOffset) == kHeaderSize;
 }
 
-std::optional<Salt> ReadSalt(const std::string& path) {
+StoreFileState Inspect(const std::string& path) {
+  StoreFileState state;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return state;
   Header h{};
   Salt salt{};
-  const bool ok = ::pread(fd, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size()) &&
-                  IsStoreHeader(h.data(), h.size()) &&
-                  ::pread(fd, salt.data(), salt.size(), static_cast<off_t>(kHeaderSize)) ==
-                      static_cast<ssize_t>(salt.size());
+  if (::pread(fd, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size()) && IsStoreHeader(h.data(), h.size())) {
+    state.storeFile = true;
+    const ssize_t n = ::pread(fd, salt.data(), salt.size(), static_cast<off_t>(kHeaderSize));
+    if (n == static_cast<ssize_t>(salt.size())) state.salt = salt;
+    state.headerOnly = n == 0;
+  }
   ::close(fd);
-  if (!ok) return std::nullopt;
+  return state;
+}
+
+Salt RandomSalt() {
+  Salt salt{};
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+    throw EDatabaseError("no random salt for the new database", 0);
   return salt;
+}
+
+std::string DeriveKey(std::string_view password, std::string_view salt, int iterations, std::size_t size) {
+  // HMAC-SHA1 with the inner and outer pad states computed once, so that each
+  // iteration costs two compressions of one block.
+  unsigned char key[SHA_CBLOCK] = {};
+  if (password.size() > SHA_CBLOCK)
+    SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
+  else
+    std::memcpy(key, password.data(), password.size());
+  unsigned char pad[SHA_CBLOCK];
+  SHA_CTX inner, outer;
+  for (std::size_t i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
+  SHA1_Init(&inner);
+  SHA1_Update(&inner, pad, SHA_CBLOCK);
+  for (std::size_t i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+  SHA1_Init(&outer);
+  SHA1_Update(&outer, pad, SHA_CBLOCK);
+
+  std::string out;
+  unsigned char u[SHA_DIGEST_LENGTH], t[SHA_DIGEST_LENGTH];
+  SHA_CTX c;
+  for (std::uint32_t block = 1; out.size() < size; ++block) {
+    const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+                                    static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+    c = inner;
+    SHA1_Update(&c, salt.data(), salt.size());
+    SHA1_Update(&c, index, sizeof index);
+    SHA1_Final(u, &c);
+    c = outer;
+    SHA1_Update(&c, u, sizeof u);
+    SHA1_Final(u, &c);
+    std::memcpy(t, u, sizeof t);
+    for (int i = 1; i < iterations; ++i) {
+      c = inner;
+      SHA1_Update(&c, u, sizeof u);
+      SHA1_Final(u, &c);
+      c = outer;
+      SHA1_Update(&c, u, sizeof u);
+      SHA1_Final(u, &c);
+      for (std::size_t j = 0; j < sizeof t; ++j) t[j] ^= u[j];
+    }
+    out.append(reinterpret_cast<const char*>(t), std::min(sizeof t, size - out.size()));
+  }
+  OPENSSL_cleanse(key, sizeof key);
+  OPENSSL_cleanse(pad, sizeof pad);
+  OPENSSL_cleanse(&inner, sizeof inner);
+  OPENSSL_cleanse(&outer, sizeof outer);
+  OPENSSL_cleanse(&c, sizeof c);
+  OPENSSL_cleanse(u, sizeof u);
+  OPENSSL_cleanse(t, sizeof t);
+  return out;
 }
 
 std::string RawKeyText(const std::string& password, const Salt& salt) {
   std::lock_guard<std::mutex> lock(gKeysMutex);
   for (const CachedKey& k : gKeys)
     if (k.salt == salt && k.password == password) return k.keyText;
-  unsigned char key[kKeySize];
-  if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
-                             static_cast<int>(salt.size()), kKdfIterations, static_cast<int>(kKeySize),
-                             key) != 1)
-    throw EDatabaseError("the database key cannot be derived", 0);
-  CachedKey entry{password, salt, "x'" + Hex(key, kKeySize) + Hex(salt.data(), salt.size()) + "'"};
-  OPENSSL_cleanse(key, sizeof key);
+  std::string key = DeriveKey(password, std::string_view(reinterpret_cast<const char*>(salt.data()), salt.size()),
+                              kKdfIterations, kKeySize);
+  CachedKey entry{password, salt,
+                  "x'" + Hex(reinterpret_cast<const unsigned char*>(key.data()), key.size()) +
+                      Hex(salt.data(), salt.size()) + "'"};
+  Wipe(key);
   gKeys.push_back(std::move(entry));
   return gKeys.back().keyText;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace db::detail {
 
@@ -24,9 +25,19 @@ bool IsStoreHeader(const unsigned char* block, std::size_t size);
 // Registers the VFS kVfsName with SQLite once per process.
 void RegisterStoreVfs();
 
-// The salt at the start of the database part of the file, when the file is
-// a store file that holds one.
-std::optional<Salt> ReadSalt(const std::string& path);
+// What the file at path is, as far as the keying needs to know.
+struct StoreFileState {
+  bool storeFile = false;      // it begins with a store header
+  bool headerOnly = false;     // and holds nothing else (a new database)
+  std::optional<Salt> salt;    // the salt at the start of the database part
+};
+StoreFileState Inspect(const std::string& path);
+
+// PBKDF2-HMAC-SHA1 (RFC 8018): size bytes of key from the password and salt.
+std::string DeriveKey(std::string_view password, std::string_view salt, int iterations, std::size_t size);
+
+// A fresh random salt for a new database.
+Salt RandomSalt();
 
 // The SQLCipher key text ("x'<key><salt>'" in hexadecimal) for the password
 // and salt; the key is derived on the first request and kept in memory.

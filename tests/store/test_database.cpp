@@ -5,8 +5,11 @@
 
 #include "platform/Settings.h"
 #include "platform/database/Database.h"
+#include "platform/database/StoreFile.h"
 
 #include <gtest/gtest.h>
+
+#include <openssl/evp.h>
 
 #include <cstdint>
 #include <cstring>
@@ -22,9 +25,8 @@ namespace {
 
 const std::string& Password() { return settings::Current().databasePassword; }
 
-// A store file made with the passphrase (so its key was derived by the
-// engine), holding one table with one row; each test gets a copy of one
-// made once, so that the key is derived once.
+// A store file holding one table with one row; each test gets a copy of
+// one made once, so that the key is derived once.
 class StoreFileTest : public ::testing::Test {
 public:
   static const std::string& Template() {
@@ -33,7 +35,7 @@ public:
       testing_support::UseTestSettings();
       const std::string p = dir.file("store.adb");
       db::CreateStoreFile(p);
-      db::Connection c(p, Password(), db::KeyMode::Passphrase);
+      db::Connection c(p, Password(), db::KeyMode::NewDatabase);
       c.Exec("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('Вельмира');");
       return p;
     }();
@@ -84,15 +86,71 @@ TEST_F(StoreFileTest, CreatingWritesTheHeaderOnlyAndRefusesAnExistingFile) {
 // The key derived once and cached opens a file that the engine keyed from
 // the passphrase, and both ways read the same data.
 TEST_F(StoreFileTest, CachedKeyReadsADatabaseMadeWithThePassphrase) {
+  std::filesystem::remove(path);
+  db::CreateStoreFile(path);
+  {
+    db::Connection c(path, Password(), db::KeyMode::Passphrase);
+    c.Exec("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('по паролю');");
+  }
   db::ClearKeyCache();
-  EXPECT_EQ(ReadT(db::KeyMode::Cached), "Вельмира");
-  EXPECT_EQ(ReadT(db::KeyMode::Cached), "Вельмира");  // from the cache
-  EXPECT_EQ(ReadT(db::KeyMode::Passphrase), "Вельмира");
+  EXPECT_EQ(ReadT(db::KeyMode::Cached), "по паролю");
+  EXPECT_EQ(ReadT(db::KeyMode::Cached), "по паролю");  // from the cache
+  EXPECT_EQ(ReadT(db::KeyMode::Passphrase), "по паролю");
+}
+
+// A new database keyed with the cached key of a random salt stores that
+// salt, so the engine's own derivation from the passphrase reads it.
+TEST_F(StoreFileTest, NewDatabaseWithACachedKeyOpensWithThePassphrase) {
+  const std::string fresh = dir.file("fresh.adb");
+  db::CreateStoreFile(fresh);
+  {
+    db::Connection c(fresh, Password(), db::KeyMode::NewDatabase);
+    c.Exec("CREATE TABLE n (v INTEGER); INSERT INTO n VALUES (42);");
+  }
+  db::Connection c(fresh, Password(), db::KeyMode::Passphrase);
+  db::Statement s = c.Prepare("SELECT v FROM n;");
+  ASSERT_TRUE(s.Step());
+  EXPECT_EQ(s.Int64(0), 42);
+  // An existing database is never keyed anew.
+  EXPECT_THROW(db::Connection(path, Password(), db::KeyMode::NewDatabase), db::EDatabaseError);
 }
 
 TEST_F(StoreFileTest, SignatureIsReadBlindToCase) {
   Patch(0, "acS2");
   EXPECT_EQ(ReadT(db::KeyMode::Cached), "Вельмира");
+}
+
+// The key derivation: the vectors of RFC 6070 and OpenSSL's own PBKDF2 for
+// passwords longer than a block.
+TEST(KeyDerivation, IsPbkdf2HmacSha1) {
+  struct Case {
+    std::string password, salt;
+    int iterations;
+    std::string hex;
+  };
+  const std::vector<Case> cases{
+      {"password", "salt", 1, "0C60C80F961F0E71F3A9B524AF6012062FE037A6"},
+      {"password", "salt", 2, "EA6C014DC72D6F8CCD1ED92ACE1D41F0D8DE8957"},
+      {"password", "salt", 4096, "4B007901B765489ABEAD49D926F721D065A429C1"},
+      {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+       "3D2EEC4FE41C849B80C8D83662C0E44A8B291A964CF2F07038"},
+      {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, "56FA6AA75548099DCC37D7F03425E0C3"},
+  };
+  for (const Case& c : cases) {
+    const std::string key = db::detail::DeriveKey(c.password, c.salt, c.iterations, c.hex.size() / 2);
+    std::string hex;
+    for (unsigned char b : key) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+    EXPECT_EQ(hex, c.hex) << c.password << " " << c.iterations;
+  }
+  for (const std::string& password : {std::string(64, 'p'), std::string(65, 'q'), std::string(200, 'r')}) {
+    unsigned char expected[32];
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
+                                     reinterpret_cast<const unsigned char*>("0123456789abcdef"), 16, 100, 32, expected),
+              1);
+    EXPECT_EQ(db::detail::DeriveKey(password, "0123456789abcdef", 100, 32),
+              std::string(reinterpret_cast<const char*>(expected), 32))
+        << password.size();
+  }
 }
 
 struct BadFile {
@@ -104,8 +162,7 @@ class OpeningFails : public StoreFileTest, public ::testing::WithParamInterface<
 
 TEST_P(OpeningFails, Raises) {
   GetParam().spoil(*this);
-  for (db::KeyMode mode : {db::KeyMode::Cached, db::KeyMode::Passphrase})
-    EXPECT_THROW(db::Connection(path, Password(), mode), db::EDatabaseError) << GetParam().name;
+  EXPECT_THROW(db::Connection(path, Password()), db::EDatabaseError) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
