@@ -106,7 +106,7 @@ MovieEngine::Outcome MovieEngine::Execute(const swf::ActionBlock& block) {
     if (stack.size() >= kMaxStack) return false;
     if (v.type == Value::Type::String) {
       if (v.string.size() > kMaxString) return false;
-      budget_ -= static_cast<long>(v.string.size() / 256);
+      budget_ -= static_cast<long>(v.string.size() / 64);
     }
     stack.push_back(std::move(v));
     return true;

@@ -1,0 +1,93 @@
+// Loading movies (each compression) and running frame scripts.
+#include "platform/flash/FlashPlayer.h"
+#include "tools/swfgen/swfgen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+void StartEngine() {
+  static const bool started = [] {
+    std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    flash::SetFlashCodeStream(TMemoryStream(std::move(bytes)));
+    return true;
+  }();
+  (void)started;
+}
+
+// A movie of many frames with a script each, like a page of the book.
+swfgen::Bytes BookLikeMovie(swfgen::Compression c) {
+  swfgen::Movie m;
+  m.background(0xF0F0E0);
+  for (int i = 0; i < 2000; ++i)
+    m.frame().setVariable("page", std::to_string(i)).getVariable("page").push(" of 2000").stringAdd().pop();
+  return m.build(c);
+}
+
+void BM_Load(benchmark::State& state) {
+  StartEngine();
+  const auto c = static_cast<swfgen::Compression>(state.range(0));
+  const TMemoryStream stream(BookLikeMovie(c));
+  for (auto _ : state) {
+    flash::TFlashPlayerControl player;
+    player.LoadLayerFromStream(0, stream);
+    benchmark::DoNotOptimize(player.TotalFrames());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.Size()));
+}
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Arg(2);
+
+// A counting loop of ~10 actions per pass, run to its end.
+void BM_ScriptLoop(benchmark::State& state) {
+  StartEngine();
+  swfgen::Movie m;
+  m.frame()
+      .push("i")
+      .push(0.0)
+      .setVariable()
+      .label("top")
+      .push("i")
+      .getVariable("i")
+      .push(1.0)
+      .add2()
+      .setVariable()
+      .getVariable("i")
+      .pushInt(static_cast<std::int32_t>(state.range(0)))
+      .less2()
+      .ifTrue("top");
+  const TMemoryStream stream(m.build());
+  for (auto _ : state) {
+    flash::TFlashPlayerControl player;
+    player.LoadLayerFromStream(0, stream);
+    benchmark::DoNotOptimize(player.GetVariable(u"i"));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ScriptLoop)->Arg(1000)->Arg(8000);
+
+// One fscommand with its answer through FlashVars, as the menu movie asks.
+void BM_CommandRoundTrip(benchmark::State& state) {
+  StartEngine();
+  swfgen::Movie m;
+  m.frame().fscommand("askLogin", "").getVariable("askedLogin").pop();
+  m.frame();
+  const TMemoryStream stream(m.build());
+  flash::TFlashPlayerControl player;
+  player.OnFSCommand = [](flash::TFlashPlayerControl* p, const WideString&, const WideString&) {
+    p->SetFlashVars(u"askedLogin=Petrov;Ivan;a;secret");
+  };
+  player.LoadLayerFromStream(0, stream);
+  for (auto _ : state) {
+    player.Tick();
+    player.Tick();
+  }
+}
+BENCHMARK(BM_CommandRoundTrip);
+
+} // namespace
+
+BENCHMARK_MAIN();
