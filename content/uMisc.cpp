@@ -88,8 +88,17 @@ namespace {
 }
 } // namespace
 
-void DeleteTree(const AnsiString& dir) {
+void DeleteTree(const AnsiString& folder) {
+  // The folder's own name, without trailing separators, so that a link is
+  // seen as the link it is.
+  AnsiString dir = folder;
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   const AnsiString remembered = fs1251::GetCurrentDir();
+  // A link is removed as a link: what it points to is no part of the tree.
+  if (fs1251::IsLink(dir)) {
+    if (!fs1251::DeleteFile(dir)) RaiseInOut("cannot remove " + dir);
+    return;
+  }
   if (!fs1251::DirectoryExists(dir)) return;
   fs1251::SetReadOnly(dir, false);  // outcome not tested
   if (!fs1251::SetCurrentDir(dir)) RaiseInOut("cannot enter " + dir);

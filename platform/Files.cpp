@@ -47,6 +47,12 @@ bool PathExists(const AnsiString& path) {
   return StatPath(path, st);
 }
 
+bool IsLink(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  struct stat st;
+  return !p.empty() && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool CreateDir(const AnsiString& path) {
   const std::string p = ToPosix(path);
   return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;

@@ -20,6 +20,7 @@ AnsiString FromPosix(const std::string& posixPath);
 bool FileExists(const AnsiString& path);       // a file (not a folder) is there
 bool DirectoryExists(const AnsiString& path);  // a folder is there
 bool PathExists(const AnsiString& path);       // anything is there
+bool IsLink(const AnsiString& path);           // a symbolic link itself (not followed)
 
 bool CreateDir(const AnsiString& path);        // one level; false when it fails or exists
 bool RemoveDir(const AnsiString& path);        // an empty folder

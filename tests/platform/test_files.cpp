@@ -109,6 +109,11 @@ TEST_F(FilesTest, CreateAndRemove) {
 
 TEST_F(FilesTest, DeletingALinkLeavesItsTarget) {
   std::filesystem::create_symlink(tmp_.file("Папка"), tmp_.file("link"));
+  EXPECT_TRUE(fs1251::IsLink(P("link")));
+  EXPECT_TRUE(fs1251::DirectoryExists(P("link")));  // the other tests follow it
+  EXPECT_FALSE(fs1251::IsLink(P("Папка")));
+  EXPECT_FALSE(fs1251::IsLink(P("plain.bin")));
+  EXPECT_FALSE(fs1251::IsLink(P("missing")));
   EXPECT_TRUE(fs1251::DeleteFile(P("link")));
   EXPECT_FALSE(Exists(tmp_.file("link")));
   EXPECT_TRUE(Exists(tmp_.file("Папка/файл.txt")));
