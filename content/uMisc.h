@@ -81,11 +81,11 @@ void CreateShortcut(const AnsiString& target, std::uint8_t mode, const AnsiStrin
 void CreateDesktopShortcut(const AnsiString& target);
 // Removes the desktop link made for a personal folder of that name (the
 // pupil's surname, a blank and the first name); nothing when there is none.
+// A link is named "Вельмира " + the last component of its target (or of
+// this name) + ".desktop", dots included, so the deletion always finds the
+// link that the creation made, and no name reaches outside the desktop
+// folder.
 void DeleteDesktopShortcut(const AnsiString& name);
-// The file name of the link to a target: "Вельмира " + the target's last
-// component + ".desktop". The same name serves the deletion, so a name with
-// a dot keeps it, and no link name leaves the link folder.
-AnsiString ShortcutFileName(const AnsiString& targetOrName);
 
 // Where a window of the outer size goes in the work area: centred on each
 // axis where the area is larger than the window, at the screen coordinate 0

@@ -80,11 +80,14 @@ std::string LinkFileText(const AnsiString& linkName, const AnsiString& target, c
 
 constexpr const char* kDesktopSuffix = ".desktop";
 
-} // namespace
-
+// The link's file name: the title, a blank, the last component of the target
+// (or of the name given to the deletion) with every dot it holds, and the
+// link files' extension. It never holds a separator.
 AnsiString ShortcutFileName(const AnsiString& targetOrName) {
   return "Вельмира "_cp + LastComponent(targetOrName) + kDesktopSuffix;
 }
+
+} // namespace
 
 void CreateShortcut(const AnsiString& target, std::uint8_t mode, const AnsiString& subFolder,
                     const AnsiString& workDir, const AnsiString& /*args*/, const AnsiString& description,

@@ -53,7 +53,7 @@ void BM_Decipher(benchmark::State& state) {
 // with the deciphered bytes, replacing the old one.
 void BM_XorStream(benchmark::State& state) {
   TDecryptor d;
-  d.Key = "\x5a";
+  d.Key = AnsiString(1, char(0x5a));
   d.Stream->Data = Source();
   for (auto _ : state) {
     d.XorStream();

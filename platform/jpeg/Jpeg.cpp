@@ -45,11 +45,12 @@ jpeg_error_mgr* InstallErrorManager(ErrorManager& em) {
   std::abort();  // error_exit never returns
 }
 
-void SetSource(jpeg_decompress_struct& cinfo, const std::uint8_t* data, std::size_t size) {
-  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
-}
-
-bool ReadHeaderInto(const std::uint8_t* data, std::size_t size, HeaderInfo* info) {
+// Reads the header up to the first scan (an image required; tables only is
+// an error), then lets work go on with the decompressor. Any error of
+// libjpeg, in the header or in work, jumps back here: work holds nothing
+// with a destructor either.
+template <class Work>
+bool Decompress(const std::uint8_t* data, std::size_t size, Work&& work) {
   jpeg_decompress_struct cinfo;
   ErrorManager em;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -59,12 +60,9 @@ bool ReadHeaderInto(const std::uint8_t* data, std::size_t size, HeaderInfo* info
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  SetSource(cinfo, data, size);
-  jpeg_read_header(&cinfo, TRUE);  // up to the first scan; tables only is an error
-  info->width = static_cast<int>(cinfo.image_width);
-  info->height = static_cast<int>(cinfo.image_height);
-  info->components = cinfo.num_components;
-  info->progressive = cinfo.progressive_mode != FALSE;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  work(cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
 }
@@ -83,20 +81,10 @@ void CmykRowToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool inverted)
   }
 }
 
-bool DecodeInto(const std::uint8_t* data, std::size_t size, int scaleDenom, bool blockSmoothing, QImage* out) {
-  jpeg_decompress_struct cinfo;
-  ErrorManager em;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = InstallErrorManager(em);
-  if (setjmp(em.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  SetSource(cinfo, data, size);
-  jpeg_read_header(&cinfo, TRUE);
+void DecodeInto(jpeg_decompress_struct& cinfo, int scaleDenom, bool blockSmoothing, QImage* out) {
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
   if (static_cast<unsigned long long>(cinfo.image_width) * cinfo.image_height > kMaxPixels)
-    Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
+    Fail(common, JERR_IMAGE_TOO_BIG);
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -107,12 +95,9 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, int scaleDenom, bool
 
   *out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                 cmyk ? QImage::Format_RGB32 : QImage::Format_RGB888);
-  if (out->isNull()) Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_OUT_OF_MEMORY);
+  if (out->isNull()) Fail(common, JERR_OUT_OF_MEMORY);
 
-  JSAMPARRAY cmykRow = nullptr;
-  if (cmyk)
-    cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                         cinfo.output_width * 4, 1);
+  JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, cinfo.output_width * 4, 1) : nullptr;
   while (cinfo.output_scanline < cinfo.output_height) {
     uchar* line = out->scanLine(static_cast<int>(cinfo.output_scanline));
     if (cmyk) {
@@ -124,8 +109,6 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, int scaleDenom, bool
     }
   }
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
 }
 
 // A destination that grows one malloc'd buffer; the caller frees it on
@@ -198,7 +181,13 @@ bool EncodeInto(const QImage& rgb, int quality, GrowingDestination* dest) {
 std::optional<HeaderInfo> ReadHeader(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0) return std::nullopt;
   HeaderInfo info;
-  if (!ReadHeaderInto(data, size, &info)) return std::nullopt;
+  const bool read = Decompress(data, size, [&info](jpeg_decompress_struct& cinfo) {
+    info.width = static_cast<int>(cinfo.image_width);
+    info.height = static_cast<int>(cinfo.image_height);
+    info.components = cinfo.num_components;
+    info.progressive = cinfo.progressive_mode != FALSE;
+  });
+  if (!read) return std::nullopt;
   return info;
 }
 
@@ -208,7 +197,10 @@ std::optional<QImage> Decode(const std::uint8_t* data, std::size_t size, int sca
   if (!data || size == 0) return std::nullopt;
   if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) return std::nullopt;
   QImage image;
-  if (!DecodeInto(data, size, scaleDenom, blockSmoothing, &image)) return std::nullopt;
+  const bool decoded = Decompress(data, size, [&](jpeg_decompress_struct& cinfo) {
+    DecodeInto(cinfo, scaleDenom, blockSmoothing, &image);
+  });
+  if (!decoded) return std::nullopt;
   return image;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/flash/FlashPlayer.h"
 #include "platform/jpeg/Jpeg.h"
+#include "tools/swfgen/swfgen.h"
 
 #include "TestSupport.h"
 
@@ -42,16 +43,11 @@ public:
 };
 auto* const kEngine = ::testing::AddGlobalTestEnvironment(new FlashEngine);
 
-// A plain movie of the given number of frames: header, one ShowFrame per
-// frame, End.
-Bytes Movie(std::uint16_t frames) {
-  Bytes b = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x00 /* empty stage rectangle */, 0x00, 12 /* 12 fps */,
-             std::uint8_t(frames), std::uint8_t(frames >> 8)};
-  for (int i = 0; i < frames; ++i) b.insert(b.end(), {0x40, 0x00});
-  b.insert(b.end(), {0x00, 0x00});
-  const auto size = std::uint32_t(b.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = std::uint8_t(size >> (8 * i));
-  return b;
+// A movie of the given number of frames, plain or compressed.
+Bytes Movie(int frames, swfgen::Compression compression = swfgen::Compression::None) {
+  swfgen::Movie movie;
+  movie.background(0x336699).frames(frames).frameCount(frames);
+  return movie.build(compression);
 }
 
 Bytes Picture() {
@@ -125,6 +121,8 @@ std::vector<DecryptCase> DecryptCases() {
   return {
       {"plain movie", movie, "swf", "", movie},
       {"enciphered movie", Enciphered(movie, k), "swf", "", movie},
+      {"enciphered compressed movie", Enciphered(Movie(2, swfgen::Compression::Zlib), k), "swf", "",
+       Movie(2, swfgen::Compression::Zlib)},
       {"movie enciphered with a three-byte key", Enciphered(movie, "q7#"), "swf", "q7#", movie},
       {"movie of no frames", Movie(0), "swf", "", std::nullopt},
       {"zero-byte movie", {}, "swf", "", std::nullopt},
@@ -219,10 +217,8 @@ TEST(TDecryptor, DecryptToFile) {
   TDecryptor d;
 
   EXPECT_TRUE(d.DecryptToFile(dir.ansi() + "p.vcx", dir.ansi() + "old.jpg", "", "jpg"));
-  EXPECT_EQ(ReadFile(dir.file("old.jpg")), ReadFile(dir.file("p.vcx")) == "" ? "" : [&] {
-    const Bytes b = Picture();
-    return std::string(b.begin(), b.end());
-  }());
+  const Bytes picture = Picture();
+  EXPECT_EQ(ReadFile(dir.file("old.jpg")), std::string(picture.begin(), picture.end()));  // replaced
 
   EXPECT_FALSE(d.DecryptToFile(dir.ansi() + "p.vcx", dir.ansi() + "no\\such\\folder.jpg", "", "jpg"));
   EXPECT_FALSE(d.DecryptToFile(dir.ansi() + "missing.vcx", dir.ansi() + "new.jpg", "", "jpg"));
@@ -244,6 +240,7 @@ TEST(TDecryptor, DecryptToFile) {
 #endif
 #endif
 
+#ifndef VELMIRA_NO_ADDRESS_LIMIT
 // Runs in a child whose address space is limited to what it uses now plus
 // headroom, and tells what happened: "no stream", "stream", "out of memory",
 // "copy refused", "copied", "other error".
@@ -274,6 +271,7 @@ enum class Request { Decrypt, Copy };
   std::fprintf(stderr, "outcome: %s.\n", outcome);
   _exit(0);
 }
+#endif
 
 TEST(TDecryptorMemory, ExhaustedMemoryIsAnErrorNotACrash) {
 #ifdef VELMIRA_NO_ADDRESS_LIMIT

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ExtensionCase {
   const char* fileName;
   const char* extension;
 };
+
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << '"' << c.fileName << "\" -> \"" << c.extension << '"'; }
 
 class GetExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -29,6 +33,8 @@ struct UnmaskCase {
   const char* disguised;
   const char* plain;
 };
+
+void PrintTo(const UnmaskCase& c, std::ostream* os) { *os << '"' << c.disguised << "\" -> \"" << c.plain << '"'; }
 
 class UnmaskNameTest : public ::testing::TestWithParam<UnmaskCase> {};
 

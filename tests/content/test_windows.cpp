@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -13,6 +16,8 @@ struct CentreCase {
   QSize window;
   QPoint place;  // Left, Top
 };
+
+void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.name; }
 
 class CenteredPositionTest : public ::testing::TestWithParam<CentreCase> {};
 
