@@ -5,11 +5,11 @@
 #include "platform/flash/FlashPlayer.h"
 #include "tools/swfgen/swfgen.h"
 
+#include "FlashTestUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -93,17 +93,8 @@ TEST(MediaObjectsTest, UnknownTypesHaveNoFolderCaptionOrPermission) {
 
 // The player engine started as the shell starts it, from the program's
 // resource "FLASHOCX".
-class CheckMovieTest : public ::testing::Test {
+class CheckMovieTest : public flashtest::PlayerTest {
 protected:
-  void SetUp() override {
-    const char* root = std::getenv("VELMIRA_TEST_SOURCE");
-    ASSERT_NE(root, nullptr) << "VELMIRA_TEST_SOURCE is not set";
-    const std::string descriptor = ReadFile(std::string(root) + "/resources/FLASHOCX");
-    ASSERT_FALSE(descriptor.empty());
-    flash::SetFlashCodeStream(TMemoryStream(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end())));
-  }
-  void TearDown() override { flash::ResetEngine(); }
-
   // Writes the file and answers CheckMovie of its 8-bit path with "\".
   bool Check(const std::string& name, const swfgen::Bytes& bytes) {
     WriteFile(tmp_.file(name), bytes);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -27,6 +29,7 @@ struct SplitCase {
   char sep;
   TStringList after;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitStringTest : public ::testing::TestWithParam<SplitCase> {};
 

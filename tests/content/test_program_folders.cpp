@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -31,6 +33,7 @@ struct FolderCase {
   std::vector<const char*> markers;  // start.swf files (or folders, ending "/") below the temp folder
   const char* disc;                  // the expected content disc; nullptr: the program folder
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgramFoldersTest : public ::testing::Test {
 protected:

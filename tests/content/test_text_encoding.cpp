@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -21,6 +23,7 @@ struct EncodeCase {
   AnsiString plain;
   AnsiString hex;
 };
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class EncodeTextTest : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -67,6 +70,7 @@ struct DecodeCase {
   AnsiString hex;
   AnsiString plain;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTextTest : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 namespace {
@@ -43,6 +45,7 @@ struct TableCase {
   const char* table;
   std::vector<std::string> points;
 };
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class OpticalMountPointsTest : public DrivesTest, public ::testing::WithParamInterface<TableCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <optional>
 
@@ -12,6 +14,7 @@ struct IntCase {
   const char* text;
   std::optional<int> value;  // nullopt: EConvertError
 };
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.text; }
 
 class StrToIntTest : public ::testing::TestWithParam<IntCase> {};
 

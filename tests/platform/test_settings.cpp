@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -97,6 +99,7 @@ struct LoadCase {
   const char* mediaKey;
   const char* problem;  // nullptr: loads
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadSettingsTest : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -62,6 +64,7 @@ struct Utf8Case {
   std::string utf8;
   AnsiString ansi;
 };
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8ToAnsiTest : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -93,6 +96,7 @@ struct WideCase {
   WideString wide;
   AnsiString ansi;
 };
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
 
 class WideToAnsiTest : public ::testing::TestWithParam<WideCase> {};
 
