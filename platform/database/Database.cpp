@@ -6,6 +6,7 @@
 
 #include <openssl/crypto.h>
 
+#include <optional>
 #include <utility>
 
 namespace db {
@@ -108,29 +109,47 @@ std::string Statement::Text(int i) const {
 
 // ---- Connection -----------------------------------------------------------
 
+namespace {
+
+// The salt at the start of the database part of the open main file (read
+// through the store VFS); none while the database holds no page yet.
+std::optional<detail::Salt> SaltOf(sqlite3* db, sqlite3_int64* databaseSize) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return std::nullopt;
+  if (file->pMethods->xFileSize(file, databaseSize) != SQLITE_OK) return std::nullopt;
+  detail::Salt salt{};
+  if (file->pMethods->xRead(file, salt.data(), static_cast<int>(salt.size()), 0) != SQLITE_OK) return std::nullopt;
+  return salt;
+}
+
+} // namespace
+
 Connection::Connection(const std::string& path, const std::string& password, KeyMode mode) {
   detail::RegisterStoreVfs();
-  // The salt is read before SQLite opens the file; it never changes once
-  // the database holds its first page. A new database gets a random one.
-  std::optional<detail::Salt> salt;
-  if (mode == KeyMode::Cached) salt = detail::Inspect(path).salt;
-  if (mode == KeyMode::NewDatabase) {
-    if (!detail::Inspect(path).headerOnly) throw EDatabaseError("not a new store file: " + path, 0);
-    salt = detail::RandomSalt();
-  }
-
   // No SQLITE_OPEN_CREATE: a missing file is an error, never a new database.
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, kVfsName);
   if (rc != SQLITE_OK) {
     const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     throw EDatabaseError("cannot open the database file " + path + ": " + msg, code);
   }
   try {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 0);  // a held file fails at once
+    // The salt never changes once the database holds its first page; a new
+    // database gets a random one, which its first write stores.
+    std::optional<detail::Salt> salt;
+    if (mode != KeyMode::Passphrase) {
+      sqlite3_int64 size = -1;
+      salt = SaltOf(db_, &size);
+      if (mode == KeyMode::NewDatabase) {
+        if (size != 0) throw EDatabaseError("the database exists already", SQLITE_ERROR);
+        salt = detail::RandomSalt();
+      }
+    }
     if (salt) {
       std::string key = detail::RawKeyText(password, *salt);
       rc = sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
@@ -149,7 +168,7 @@ Connection::Connection(const std::string& path, const std::string& password, Key
     // until it closes, and reading the schema tests the key.
     Exec("BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT;");
   } catch (const EDatabaseError& e) {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     throw EDatabaseError("cannot open the database file " + path + ": " + e.what(), e.ErrorCode);
   }
@@ -157,7 +176,7 @@ Connection::Connection(const std::string& path, const std::string& password, Key
 
 Connection::~Connection() {
   Rollback();
-  sqlite3_close(db_);
+  sqlite3_close_v2(db_);
 }
 
 void Connection::Exec(const char* sql) {

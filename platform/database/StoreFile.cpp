@@ -87,22 +87,6 @@ bool IsStoreHeader(const unsigned char* block, std::size_t size) {
   return GetU32(block + kVersionOffset) == kFormatVersion && GetU32(block + kSizeOffset) == kHeaderSize;
 }
 
-StoreFileState Inspect(const std::string& path) {
-  StoreFileState state;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return state;
-  Header h{};
-  Salt salt{};
-  if (::pread(fd, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size()) && IsStoreHeader(h.data(), h.size())) {
-    state.storeFile = true;
-    const ssize_t n = ::pread(fd, salt.data(), salt.size(), static_cast<off_t>(kHeaderSize));
-    if (n == static_cast<ssize_t>(salt.size())) state.salt = salt;
-    state.headerOnly = n == 0;
-  }
-  ::close(fd);
-  return state;
-}
-
 Salt RandomSalt() {
   Salt salt{};
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,14 +23,6 @@ bool IsStoreHeader(const unsigned char* block, std::size_t size);
 
 // Registers the VFS kVfsName with SQLite once per process.
 void RegisterStoreVfs();
-
-// What the file at path is, as far as the keying needs to know.
-struct StoreFileState {
-  bool storeFile = false;      // it begins with a store header
-  bool headerOnly = false;     // and holds nothing else (a new database)
-  std::optional<Salt> salt;    // the salt at the start of the database part
-};
-StoreFileState Inspect(const std::string& path);
 
 // PBKDF2-HMAC-SHA1 (RFC 8018): size bytes of key from the password and salt.
 std::string DeriveKey(std::string_view password, std::string_view salt, int iterations, std::size_t size);

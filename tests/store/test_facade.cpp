@@ -49,76 +49,73 @@ protected:
   ProgramFolder folder;
 };
 
-struct CountCase {
+// An operation with an argument text that it refuses: with the answer
+// "false" (a wrong field count), or by raising before any database work (a
+// number field that is no integer, an empty class letter).
+struct ArgsCase {
   const char* name;
   Op op;
   AnsiString args;
 };
 
-class WrongFieldCount : public Facade, public ::testing::WithParamInterface<CountCase> {};
+std::string CaseName(const ::testing::TestParamInfo<ArgsCase>& info) { return info.param.name; }
 
-TEST_P(WrongFieldCount, AnswersFalseAndWritesNothing) {
-  Populate();
-  const auto before = Rows();
-  {
-    TDBTransaction t;
-    EXPECT_EQ(GetParam().op(t, GetParam().args), "false");
+class Refused : public Facade, public ::testing::WithParamInterface<ArgsCase> {
+protected:
+  void Check(bool raises) {
+    Populate();
+    const auto before = Rows();
+    {
+      TDBTransaction t;
+      if (raises)
+        EXPECT_THROW(GetParam().op(t, GetParam().args), Exception);
+      else
+        EXPECT_EQ(GetParam().op(t, GetParam().args), "false");
+    }
+    EXPECT_EQ(Rows(), before);
   }
-  EXPECT_EQ(Rows(), before);
-}
+};
+
+class WrongFieldCount : public Refused {};
+TEST_P(WrongFieldCount, AnswersFalseAndWritesNothing) { Check(false); }
+
+class RaisesBeforeDatabaseWork : public Refused {};
+TEST_P(RaisesBeforeDatabaseWork, AndChangesNothing) { Check(true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongFieldCount,
-    ::testing::Values(CountCase{"add_user_empty", kAddUser, ""},
+    ::testing::Values(ArgsCase{"add_user_empty", kAddUser, ""},
                       // A trailing ";" closes the last field: the empty privileges field is no field.
-                      CountCase{"add_user_ten", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;a;true;true;8;"},
-                      CountCase{"add_user_twelve", kAddUser, Record("Oleg", "Petrov", "a", "pw") + ";x"},
-                      CountCase{"add_user_password_with_separator", kAddUser, Record("Oleg", "Petrov", "a", "p;w")},
-                      CountCase{"add_test_result_empty", kAddTestResult, ""},
-                      CountCase{"add_test_result_five", kAddTestResult, "1;2;3;4;1"},
-                      CountCase{"get_user_results_empty", kGetUserResults, ""},
-                      CountCase{"get_user_results_two", kGetUserResults, "1;2"},
-                      CountCase{"validate_user_empty", kValidateUser, ""},
-                      CountCase{"validate_user_two", kValidateUser, "Petrov;Ivan"},
-                      CountCase{"validate_user_three", kValidateUser, "Petrov;Ivan;a"},
-                      CountCase{"validate_user_five", kValidateUser, "Petrov;Ivan;a;pw;x"},
-                      CountCase{"delete_user_empty", kDeleteUser, ""},
-                      CountCase{"delete_user_two", kDeleteUser, "1;2"},
-                      CountCase{"set_password_empty", kSetPassword, ""},
-                      CountCase{"set_password_one", kSetPassword, "1"},
-                      CountCase{"set_password_with_separator", kSetPassword, "1;new;pw"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct RaiseCase {
-  const char* name;
-  Op op;
-  AnsiString args;
-};
-
-class RaisesBeforeDatabaseWork : public Facade, public ::testing::WithParamInterface<RaiseCase> {};
-
-TEST_P(RaisesBeforeDatabaseWork, AndChangesNothing) {
-  Populate();
-  const auto before = Rows();
-  {
-    TDBTransaction t;
-    EXPECT_THROW(GetParam().op(t, GetParam().args), Exception);
-  }
-  EXPECT_EQ(Rows(), before);
-}
+                      ArgsCase{"add_user_ten", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;a;true;true;8;"},
+                      ArgsCase{"add_user_twelve", kAddUser, Record("Oleg", "Petrov", "a", "pw") + ";x"},
+                      ArgsCase{"add_user_password_with_separator", kAddUser, Record("Oleg", "Petrov", "a", "p;w")},
+                      ArgsCase{"add_test_result_empty", kAddTestResult, ""},
+                      ArgsCase{"add_test_result_five", kAddTestResult, "1;2;3;4;1"},
+                      ArgsCase{"get_user_results_empty", kGetUserResults, ""},
+                      ArgsCase{"get_user_results_two", kGetUserResults, "1;2"},
+                      ArgsCase{"validate_user_empty", kValidateUser, ""},
+                      ArgsCase{"validate_user_two", kValidateUser, "Petrov;Ivan"},
+                      ArgsCase{"validate_user_three", kValidateUser, "Petrov;Ivan;a"},
+                      ArgsCase{"validate_user_five", kValidateUser, "Petrov;Ivan;a;pw;x"},
+                      ArgsCase{"delete_user_empty", kDeleteUser, ""},
+                      ArgsCase{"delete_user_two", kDeleteUser, "1;2"},
+                      ArgsCase{"set_password_empty", kSetPassword, ""},
+                      ArgsCase{"set_password_one", kSetPassword, "1"},
+                      ArgsCase{"set_password_with_separator", kSetPassword, "1;new;pw"}),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RaisesBeforeDatabaseWork,
-    ::testing::Values(RaiseCase{"add_user_class_number", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;a;true;true;8a;0"},
-                      RaiseCase{"add_user_privileges", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;a;true;true;8;x"},
-                      RaiseCase{"add_user_empty_class_letter", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;;true;true;8;0"},
-                      RaiseCase{"add_test_result_chapter", kAddTestResult, "x;2;3;4;1;t"},
-                      RaiseCase{"add_test_result_section", kAddTestResult, "1;x;3;4;1;t"},
-                      RaiseCase{"add_test_result_test", kAddTestResult, "1;2;x;4;1;t"},
-                      RaiseCase{"add_test_result_score", kAddTestResult, "1;2;3;99999999999;1;t"},
-                      RaiseCase{"delete_user_id", kDeleteUser, "1x"},
-                      RaiseCase{"set_password_id", kSetPassword, "one;new"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ArgsCase{"add_user_class_number", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;a;true;true;8a;0"},
+                      ArgsCase{"add_user_privileges", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;a;true;true;8;x"},
+                      ArgsCase{"add_user_empty_class_letter", kAddUser, "Oleg;P;Petrov;d;Oleg;pw;;true;true;8;0"},
+                      ArgsCase{"add_test_result_chapter", kAddTestResult, "x;2;3;4;1;t"},
+                      ArgsCase{"add_test_result_section", kAddTestResult, "1;x;3;4;1;t"},
+                      ArgsCase{"add_test_result_test", kAddTestResult, "1;2;x;4;1;t"},
+                      ArgsCase{"add_test_result_score", kAddTestResult, "1;2;3;99999999999;1;t"},
+                      ArgsCase{"delete_user_id", kDeleteUser, "1x"},
+                      ArgsCase{"set_password_id", kSetPassword, "one;new"}),
+    CaseName);
 
 TEST_F(Facade, NumberErrorsAreConversionErrors) {
   TDBTransaction t;

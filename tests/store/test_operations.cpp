@@ -227,6 +227,22 @@ TEST_F(StoreOps, FailedWritesAnswerFalseAndChangeNothing) {
   EXPECT_EQ(Value(folder.dbPath(), "SELECT U_password FROM users;"), Pw());
 }
 
+// The page that fails its check is reported by the operation that reads it.
+TEST_F(StoreOps, DamagedPageAnswersFalse) {
+  {
+    TDBInt s;
+    ASSERT_EQ(Register(s, "Ivan", "Petrov"), "1");
+  }
+  std::string all = testing_support::ReadFile(folder.dbPath());
+  ASSERT_GT(all.size(), 2000u);
+  all.replace(all.size() - 700, 8, "damaged!");  // in the last page, an index of results
+  testing_support::WriteFile(folder.dbPath(), all);
+  TDBInt s;
+  EXPECT_EQ(s.GetUserResults("1"), "false");
+  EXPECT_EQ(s.AddTestResult(1, 1, 1, 5, "1", ""), "false");
+  EXPECT_EQ(s.GetUser("1").substr(0, 6), "1;Ivan");
+}
+
 TEST_F(StoreOps, FreeingReleasesTheFile) {
   { TDBInt first; }
   EXPECT_NO_THROW(TDBInt second);
