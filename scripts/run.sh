@@ -40,6 +40,6 @@ fi
 cd "$SAMPLE"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running the program on a virtual one (xvfb-run)." >&2
-  exec xvfb-run -a "$ROOT/build/release/shell/velmira"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/build/release/shell/velmira"
 fi
 exec "$ROOT/build/release/shell/velmira"

@@ -18,7 +18,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_ctest() {
   local dir=$1
   # One display for the whole run; each test program gets it through DISPLAY.
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300
+  # -noreset: the server must not reset between two test programs, or a
+  # program that connects during the reset fails to start.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -nolisten tcp" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300
 }
 
 echo "== build (debug)"
