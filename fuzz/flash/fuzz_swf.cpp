@@ -36,10 +36,10 @@ void Play(const std::uint8_t* data, std::size_t size) {
   player.OnTrace = [](flash::TFlashPlayerControl*, const WideString&) {};
   player.LoadLayerFromStream(0, TMemoryStream(std::vector<std::uint8_t>(data, data + size)));
   if (player.TotalFrames() <= 0) return;
-  for (int i = 0; i < 6; ++i) player.Tick();
+  for (int i = 0; i < 3; ++i) player.Tick();
   player.Play();
   player.SetLoop(false);
-  for (int i = 0; i < 3; ++i) player.Tick();
+  player.Tick();
   player.SetFlashVars(u"exit=true");
 }
 

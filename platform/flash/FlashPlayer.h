@@ -70,7 +70,10 @@ public:
 
   // The text of a movie variable; raises EFlashError when it does not exist.
   WideString GetVariable(const WideString& name) const;
-  // "name=value": sets the root variable name to the text value.
+  // "name=value": sets the root variable name to the text value (split at
+  // the first "="; a text without a name sets nothing). It goes to the
+  // running movie only: without one, or for a movie loaded later, it does
+  // nothing.
   void SetFlashVars(const WideString& assignment);
   WideString FlashVars() const;
 

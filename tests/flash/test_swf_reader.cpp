@@ -24,6 +24,14 @@ Bytes ThreeFrames(Compression c) {
   return m.build(c);
 }
 
+// The three-frame movie whose header states a length off by delta.
+Bytes LengthOff(Compression c, int delta) {
+  const Bytes plain = ThreeFrames(Compression::None);
+  Bytes b = ThreeFrames(c);
+  PutLength(b, static_cast<std::uint32_t>(static_cast<int>(plain.size()) + delta));
+  return b;
+}
+
 struct HeaderCase {
   const char* name;
   std::function<Bytes()> bytes;
@@ -77,41 +85,13 @@ const HeaderCase kHeaderCases[] = {
        return b;
      },
      0},
-    {"plain_length_too_long", [] { Bytes b = ThreeFrames(Compression::None); PutLength(b, b.size() + 1); return b; }, 0},
-    {"plain_length_too_short", [] { Bytes b = ThreeFrames(Compression::None); PutLength(b, b.size() - 1); return b; }, 0},
+    {"plain_length_too_long", [] { return LengthOff(Compression::None, +1); }, 0},
+    {"plain_length_too_short", [] { return LengthOff(Compression::None, -1); }, 0},
     {"plain_trailing_bytes", [] { Bytes b = ThreeFrames(Compression::None); b.push_back(0); return b; }, 0},
-    {"zlib_length_too_long",
-     [] {
-       const Bytes plain = ThreeFrames(Compression::None);
-       Bytes b = ThreeFrames(Compression::Zlib);
-       PutLength(b, plain.size() + 1);
-       return b;
-     },
-     0},
-    {"zlib_length_too_short",
-     [] {
-       const Bytes plain = ThreeFrames(Compression::None);
-       Bytes b = ThreeFrames(Compression::Zlib);
-       PutLength(b, plain.size() - 1);
-       return b;
-     },
-     0},
-    {"lzma_length_too_long",
-     [] {
-       const Bytes plain = ThreeFrames(Compression::None);
-       Bytes b = ThreeFrames(Compression::Lzma);
-       PutLength(b, plain.size() + 1);
-       return b;
-     },
-     0},
-    {"lzma_length_too_short",
-     [] {
-       const Bytes plain = ThreeFrames(Compression::None);
-       Bytes b = ThreeFrames(Compression::Lzma);
-       PutLength(b, plain.size() - 1);
-       return b;
-     },
-     0},
+    {"zlib_length_too_long", [] { return LengthOff(Compression::Zlib, +1); }, 0},
+    {"zlib_length_too_short", [] { return LengthOff(Compression::Zlib, -1); }, 0},
+    {"lzma_length_too_long", [] { return LengthOff(Compression::Lzma, +1); }, 0},
+    {"lzma_length_too_short", [] { return LengthOff(Compression::Lzma, -1); }, 0},
     // A few bytes that claim 200 MiB: refused without inflating that much.
     {"zlib_claims_huge_length",
      [] { Bytes b = ThreeFrames(Compression::Zlib); PutLength(b, 200u << 20); return b; },
