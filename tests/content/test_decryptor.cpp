@@ -7,6 +7,7 @@
 #include "platform/jpeg/Jpeg.h"
 #include "tools/swfgen/swfgen.h"
 
+#include "FlashTestUtil.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -32,11 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 class FlashEngine : public ::testing::Environment {
 public:
   void SetUp() override {
-    const char* root = std::getenv("VELMIRA_TEST_SOURCE");
-    ASSERT_NE(root, nullptr) << "VELMIRA_TEST_SOURCE is not set";
-    const std::string descriptor = ReadFile(std::string(root) + "/resources/FLASHOCX");
-    ASSERT_FALSE(descriptor.empty());
-    flash::SetFlashCodeStream(TMemoryStream(Bytes(descriptor.begin(), descriptor.end())));
+    flashtest::StartEngine();
     UseTestSettings();
   }
   void TearDown() override { flash::ResetEngine(); }
