@@ -134,10 +134,12 @@ std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path) {
 std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
   const std::string p = ToPosix(path);
   if (p.empty()) return std::nullopt;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only regular files: opening does not wait for a FIFO's writer, and a
+  // device that never ends is not read.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
