@@ -107,8 +107,16 @@ void TQuery::ParamString(std::string_view name, const AnsiString& value) {
 void TQuery::Open() {
   if (!stmt_) NoStatement();
   Close();
-  names_ = ColumnNames(*stmt_);
-  while (stmt_->Step()) rows_.push_back(ReadRow(*stmt_));
+  try {
+    names_ = ColumnNames(*stmt_);
+    while (stmt_->Step()) rows_.push_back(ReadRow(*stmt_));
+  } catch (...) {
+    // A failed statement must not stay half-run (it would hold the
+    // transaction that a rollback is about to end).
+    stmt_->Reset();
+    Close();
+    throw;
+  }
   stmt_->Reset();
   pos_ = 0;
   active_ = true;
@@ -117,7 +125,12 @@ void TQuery::Open() {
 void TQuery::ExecSQL() {
   if (!stmt_) NoStatement();
   Close();
-  while (stmt_->Step()) {
+  try {
+    while (stmt_->Step()) {
+    }
+  } catch (...) {
+    stmt_->Reset();
+    throw;
   }
   stmt_->Reset();
 }

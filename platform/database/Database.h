@@ -76,7 +76,9 @@ public:
 
   // One step: true while it delivers a row. Raises on an engine error.
   bool Step();
+  // Back to the start (the parameters keep their values).
   void Reset();
+  void ClearBindings();
 
   int ColumnCount() const;
   std::string ColumnName(int i) const;
