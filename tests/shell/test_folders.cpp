@@ -43,6 +43,8 @@ struct SaveCase {
   std::vector<TRecordingDialogService::Box> boxes;
 };
 
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << "save_file(" << c.args << ")"; }
+
 class SaveFileTest : public FoldersTest, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(SaveFileTest, CopiesThePairsAndReports) {

@@ -22,6 +22,8 @@ struct BrokenMovie {
   std::string bytes;  // start.swf's content; "<none>": no file
 };
 
+void PrintTo(const BrokenMovie& c, std::ostream* os) { *os << c.name; }
+
 class BrokenMovieTest : public ::testing::TestWithParam<BrokenMovie> {};
 
 TEST_P(BrokenMovieTest, RefusesToStart) {
