@@ -1,0 +1,3 @@
+#include "viewers/uJpegViewer.h"
+
+TJpegViewer::~TJpegViewer() = default;
