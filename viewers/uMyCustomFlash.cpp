@@ -1,0 +1,8 @@
+#include "viewers/uMyCustomFlash.h"
+
+TMyCustomFlash::TMyCustomFlash(QWidget* parent) : flash::TFlashPlayerControl(parent) {
+  OnMouseMoveEx = nullptr;
+  OnMouseDownEx = nullptr;
+}
+
+TMyCustomFlash::~TMyCustomFlash() = default;
