@@ -7,6 +7,7 @@
 
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "viewers/uJpegViewer.h"
 #include "viewers/uPlayerForm.h"
 
 #include <functional>
@@ -16,9 +17,9 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QPrinter;
-class TJpegViewer;
+class QPainter;
 
-class TJpegForm : public TPlayerForm {
+class TJpegForm : public TPlayerForm, public IJpegViewerHost {
   Q_OBJECT
 public:
   // Stores the arguments and runs FormCreate. A picture that cannot be shown
@@ -56,7 +57,7 @@ public:
 
   // Handlers of the window's events and menu items.
   void FormCreate();
-  void FormPaint();
+  void FormPaint(QPainter& canvas);
   void FormResize();
   void FormMouseDown(int x, int y);
   void FormMouseMove(int x, int y);
@@ -71,6 +72,23 @@ public:
   void UpdateMenu();
   void PrintImage();
 
+  // The client area below the menu bar: the picture's view, which takes the
+  // mouse and shows the cursor.
+  QWidget* ClientArea() const { return client_; }
+  bool HasMaximizeButton() const;
+
+  // IJpegViewerHost: the window as the view engine uses it.
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+  void SetClientWidth(int w) override;
+  void SetClientHeight(int h) override;
+  int OuterHeight() const override;
+  void RemoveMaximizeButton() override;
+  bool WasMaximized() const override;
+  QRect ScreenRect() const override;
+  QRect WorkArea() const override;
+  void Present() override;
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -82,4 +100,9 @@ protected:
 
 private:
   void BuildMenu();
+  int MenuHeight(int width) const;
+  void Layout();
+
+  QWidget* client_ = nullptr;
+  bool leftMaximized_ = false;  // the user has just left the maximized state
 };
