@@ -58,5 +58,14 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void MeasureFrame();
+  void PlaceChildren();
+  // Outer sizes through the proportion rule, as the window's Width and
+  // Height settings.
+  void SetOuterWidth(int outerWidth);
+  void SetOuterHeight(int outerHeight);
+  void ApplyOuterSize(int outerWidth, int outerHeight);
+
   QWidget* client_ = nullptr;
+  int menuHeight_ = 0;
 };

@@ -17,6 +17,9 @@ namespace video {
 
 enum class Audio { Device, Discard };
 
+// The part of a player that its streaming threads use.
+struct FrameSink;
+
 enum class Event { None, EndOfStream, Error };
 
 class Player {
@@ -67,7 +70,6 @@ public:
   std::uint64_t FrameCount() const;
 
 private:
-  struct Sink;
   bool Build();
   bool Preroll(int timeoutMs);
   void Release();
@@ -75,7 +77,7 @@ private:
   std::string path_;
   Audio audio_;
   GstElement* pipeline_ = nullptr;
-  Sink* sink_ = nullptr;  // shared with the streaming threads; freed after the pipeline stopped
+  FrameSink* sink_ = nullptr;  // shared with the streaming threads; freed after the pipeline stopped
   std::function<void(const QImage&)> handler_;
   bool open_ = false;
   int width_ = 0;
