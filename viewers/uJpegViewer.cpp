@@ -385,7 +385,12 @@ QImage& TJpegViewer::Canvas() {
 
 void TJpegViewer::DrawInRect(const jpegview::TRect& r) {
   QImage& canvas = Canvas();
-  if (!Image->HasBitmap() && OnDecoding) OnDecoding();
+  if (!Image->HasBitmap() && OnDecoding && !drawing_) {
+    // A repaint asked for meanwhile shows the surface as it is.
+    drawing_ = true;
+    OnDecoding();
+    drawing_ = false;
+  }
   // A picture whose data fail to decode although its header was read draws
   // nothing: the view keeps what it shows (white or the placeholder).
   if (const QImage* bitmap = Image->Bitmap(); bitmap && r.Width() > 0 && r.Height() > 0) {
@@ -420,7 +425,7 @@ void TJpegViewer::Show() {
 }
 
 void TJpegViewer::Paint(QPainter& painter) {
-  if (!showing_) {
+  if (!showing_ && !drawing_) {
     // A plain repaint: the window erases to white, then the picture is drawn.
     inPaint_ = true;
     Canvas().fill(Qt::white);

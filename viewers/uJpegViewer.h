@@ -218,4 +218,5 @@ private:
   QImage surface_;
   bool inPaint_ = false;
   bool showing_ = false;
+  bool drawing_ = false;
 };
