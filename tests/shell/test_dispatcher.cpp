@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"deleteUser", "1", "UserDeleted=nety_basi", {}},
         CommandCase{"setPassword", "1;new", "", {}},
         CommandCase{"open_file", "a.dfg", "", {}},
-        CommandCase{"open_file", "a.dfg table 17", "", {}},
+        // The file is not there: the player set cannot play it.
+        CommandCase{"open_file", "a.dfg table 17", "", {{"warning", "Невозможно проиграть файл."}}},
         CommandCase{"getUsersFiles", "", "UsersFiles=", {}}));
 
 TEST_F(ShellTest, CloseButtonOnlyTellsTheMovie) {
