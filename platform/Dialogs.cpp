@@ -56,11 +56,12 @@ public:
     return text::FromQString(dlg.selectedFiles().front());
   }
 
-  bool PrintDialog() override {
+  std::optional<AnsiString> PrintDialog() override {
     app::Instance();
     QPrinter printer;
     QPrintDialog dlg(&printer);
-    return dlg.exec() == QDialog::Accepted;
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return text::FromQString(printer.printerName());
   }
 
   std::vector<AnsiString> Printers() override {
@@ -117,9 +118,10 @@ std::optional<AnsiString> TRecordingDialogService::SaveDialog(const TSaveDialogO
   return answer;
 }
 
-bool TRecordingDialogService::PrintDialog() {
+std::optional<AnsiString> TRecordingDialogService::PrintDialog() {
   ++printDialogs;
-  return printAnswer;
+  if (!printAnswer) return std::nullopt;
+  return printChoice;
 }
 
 std::vector<AnsiString> TRecordingDialogService::Printers() { return printers; }

@@ -27,8 +27,9 @@ public:
   virtual void ShowMessage(const AnsiString& text) = 0;
   // The chosen path, or nullopt when the user cancelled.
   virtual std::optional<AnsiString> SaveDialog(const TSaveDialogOptions& options) = 0;
-  // True when the user confirmed printing.
-  virtual bool PrintDialog() = 0;
+  // The printer the user chose to print on (an empty name: the default
+  // printer), or nullopt when the user cancelled.
+  virtual std::optional<AnsiString> PrintDialog() = 0;
   // Names of the installed printers.
   virtual std::vector<AnsiString> Printers() = 0;
 };
@@ -58,13 +59,14 @@ public:
   void MessageDlg(const AnsiString& text, TMsgDlgType kind) override;
   void ShowMessage(const AnsiString& text) override;
   std::optional<AnsiString> SaveDialog(const TSaveDialogOptions& options) override;
-  bool PrintDialog() override;
+  std::optional<AnsiString> PrintDialog() override;
   std::vector<AnsiString> Printers() override;
 
   std::vector<Box> boxes;
   std::vector<TSaveDialogOptions> saveRequests;
   std::optional<AnsiString> nextSavePath;  // answer of the next SaveDialog
-  bool printAnswer = false;
+  bool printAnswer = false;      // the user confirms printing
+  AnsiString printChoice;        // ... on this printer ("" the default)
   std::vector<AnsiString> printers;
   int printDialogs = 0;
 

@@ -273,10 +273,13 @@ void TJpegForm::PrintImage() {
     return;
   }
   try {
-    if (!Dialogs().PrintDialog()) return;
+    const auto chosen = Dialogs().PrintDialog();
+    if (!chosen) return;
     std::unique_ptr<QPrinter> printer =
         PrinterFactory() ? PrinterFactory()() : std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!printer) return;
+    // The printer chosen in the dialog receives the job.
+    if (!chosen->empty()) printer->setPrinterName(text::ToQString(*chosen));
     QPainter job;
     if (!job.begin(printer.get())) return;  // the printer did not take the job
     struct EndDoc {

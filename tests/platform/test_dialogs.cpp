@@ -47,8 +47,10 @@ TEST(DialogsTest, SaveAndPrintAnswersAreTheTestsChoice) {
 
   EXPECT_FALSE(Dialogs().PrintDialog());
   d.service.printAnswer = true;
-  EXPECT_TRUE(Dialogs().PrintDialog());
-  EXPECT_EQ(d.service.printDialogs, 2);
+  EXPECT_EQ(Dialogs().PrintDialog(), AnsiString());  // the default printer
+  d.service.printChoice = "HP";
+  EXPECT_EQ(Dialogs().PrintDialog(), AnsiString("HP"));
+  EXPECT_EQ(d.service.printDialogs, 3);
   d.service.printers = {"HP", "Лазерный"_cp};
   EXPECT_EQ(Dialogs().Printers(), d.service.printers);
 }
