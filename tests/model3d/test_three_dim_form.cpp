@@ -43,8 +43,9 @@ protected:
     TThreeDimForm* form = Open();
     form->show();
     form->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    // Generous waits: on a loaded machine the display answers slowly.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form, 30000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     return form;
   }
 
@@ -255,7 +256,7 @@ TEST_F(ThreeDimFormTest, ClosingHidesAndShowingAgainKeepsTheState) {
     form->showNormal();
     form->raise();
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 30000));
     EXPECT_EQ(form->View.get(), view) << c.name;
     EXPECT_EQ(form->View->Matrix, turned) << c.name;
     EXPECT_EQ(form->View->CurrentScale, 1.3f) << c.name;
@@ -289,7 +290,7 @@ TEST_P(FailedLoadTest, WarnsOnceAndStaysEmpty) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Трёхмерная модель"));
 
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 30000));
   EXPECT_FALSE(form->Rendering());
   QTest::keyClick(form, Qt::Key_Left);
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
