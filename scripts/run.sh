@@ -31,7 +31,7 @@ CONF
 fi
 
 mkdir -p "$SAMPLE"
-build/release/tools/sample/velmira-make-sample "$SAMPLE"
+QT_QPA_PLATFORM=offscreen build/release/tools/sample/velmira-make-sample "$SAMPLE"
 if [ ! -f "$SAMPLE/database/qov_db.adb" ]; then
   build/release/tools/velmira-db/velmira-db create "$SAMPLE"
   build/release/tools/velmira-db/velmira-db add-privileged "$SAMPLE" "Учитель" "Анна" "teacher"
