@@ -31,11 +31,17 @@ protected:
     else ::unsetenv("XDG_CONFIG_DIRS");
     settings::ResetCurrent();
   }
-  // Writes the settings file with these lines below [General].
+  // Writes the settings file with these lines below [General], each time in
+  // a folder of its own: Qt keeps files it has read in a cache that tells a
+  // rewrite only by its time and size, and a rewrite within the same tick
+  // with the same size would read as the old file.
   void WriteConf(const std::string& body) {
-    std::filesystem::create_directories(tmp_.file("Tessaviron"));
-    WriteFile(tmp_.file("Tessaviron/velmira_7_lantix.conf"), "[General]\n" + body);
+    const std::string dir = tmp_.file("conf" + std::to_string(++written_));
+    std::filesystem::create_directories(dir + "/Tessaviron");
+    WriteFile(dir + "/Tessaviron/velmira_7_lantix.conf", "[General]\n" + body);
+    ::setenv("XDG_CONFIG_DIRS", dir.c_str(), 1);
   }
+  int written_ = 0;
 
   TempDir tmp_;
   std::optional<std::string> saved_;
@@ -87,7 +93,7 @@ TEST_F(SettingsTest, InstallModeIsReadAsWritten) {
     WriteConf(c.line);
     EXPECT_EQ(settings::ReadInstallMode(), c.mode) << c.line;
   }
-  std::filesystem::remove_all(tmp_.file("Tessaviron"));
+  ::setenv("XDG_CONFIG_DIRS", tmp_.path().c_str(), 1);
   EXPECT_EQ(settings::ReadInstallMode(), "");  // no file
 }
 
