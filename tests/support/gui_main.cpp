@@ -2,8 +2,24 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// Under the leak checker, keep the software OpenGL driver loaded to the end.
+// The driver holds some of its allocations in its own globals; when the
+// display's closing unloads it before the leak report, they look lost.
+void KeepOpenGLDriverLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  for (const char* driver : {"swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    if (dlopen(driver, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL)) break;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   // Listing the tests (as the build does to register them) needs no display.
@@ -11,7 +27,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
   std::unique_ptr<QApplication> app;
-  if (!listing) app = std::make_unique<QApplication>(argc, argv);
+  if (!listing) {
+    KeepOpenGLDriverLoaded();
+    app = std::make_unique<QApplication>(argc, argv);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
