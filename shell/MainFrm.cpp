@@ -184,13 +184,5 @@ void TMainForm::CmdOpenFile(Command& c) {
   SplitString(pieces, c.args, ' ');
   if (pieces.size() < 2) return;  // no media type: nothing to open
   const AnsiString mediaId = pieces.size() > 2 ? pieces[2] : AnsiString();
-  switch (PlayerSet->OpenMedia(pieces[0], pieces[1], mediaId, CurrentUserFolder)) {
-    case omUnknownType: MessageDlg("Нет такого типа медиаобъектов."_cp, TMsgDlgType::mtWarning); break;
-    case omCannotPlay: MessageDlg("Невозможно проиграть файл."_cp, TMsgDlgType::mtWarning); break;
-    case omFormError:
-      MessageDlg("Ошибка при создании формы плеера. Переустановка приложения может решить данную проблему."_cp,
-                 TMsgDlgType::mtError);
-      break;
-    default: break;
-  }
+  ReportOpenResult(PlayerSet->OpenMedia(pieces[0], pieces[1], mediaId, CurrentUserFolder));
 }
