@@ -47,7 +47,7 @@ while IFS= read -r target; do
   mkdir -p "$corpus"
   echo "-- $name"
   fuzz_total=$((fuzz_total + 1))
-  if ! (cd build/fuzz && "$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 "$ROOT/$corpus" \
+  if ! (cd build/fuzz && "$ROOT/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 "$ROOT/$corpus" \
         >"$ROOT/build/fuzz/$name.log" 2>&1); then
     fuzz_failed=$((fuzz_failed + 1))
     tail -n 40 "build/fuzz/$name.log"
