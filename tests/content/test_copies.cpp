@@ -1,6 +1,7 @@
 // Deciphered copies of companion documents and pictures into a pupil's
 // personal folder or to a chosen path.
 #include "content/uDecryptor.h"
+#include "JpegFixture.h"
 #include "content/uMisc.h"
 #include "platform/jpeg/Jpeg.h"
 
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string Picture() {
-  QImage image(8, 8, QImage::Format_RGB32);
-  image.fill(qRgb(200, 30, 30));
-  Bytes b;
-  EXPECT_TRUE(jpeg::Encode(image, 80, b));
+  const Bytes b = SolidJpeg(8, 8, qRgb(200, 30, 30));
   return std::string(b.begin(), b.end());
 }
 

@@ -1,5 +1,6 @@
 // The media deciphering: kinds and keys, the cipher itself, files written
 // from it, and exhausted memory.
+#include "JpegFixture.h"
 #include "content/uDecryptor.h"
 #include "content/uMisc.h"
 #include "platform/Errors.h"
@@ -47,13 +48,7 @@ Bytes Movie(int frames, swfgen::Compression compression = swfgen::Compression::N
   return movie.build(compression);
 }
 
-Bytes Picture() {
-  QImage image(24, 16, QImage::Format_RGB32);
-  image.fill(qRgb(10, 120, 230));
-  Bytes b;
-  EXPECT_TRUE(jpeg::Encode(image, 85, b));
-  return b;
-}
+Bytes Picture() { return testing_support::SolidJpeg(24, 16, qRgb(10, 120, 230), 85); }
 
 Bytes Document() {
   const std::string text = "{\\rtf1 Урок 1}";

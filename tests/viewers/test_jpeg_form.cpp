@@ -18,19 +18,14 @@
 #include <QScreen>
 
 #include <filesystem>
+#include "JpegFixture.h"
 
 using testing_support::ScopedDialogs;
 using testing_support::TempDir;
 
 namespace {
 
-std::vector<std::uint8_t> Picture(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(QColor(200, 40, 40));
-  std::vector<std::uint8_t> out;
-  EXPECT_TRUE(jpeg::Encode(image, 80, out));
-  return out;
-}
+std::vector<std::uint8_t> Picture(int w, int h) { return testing_support::SolidJpeg(w, h, qRgb(200, 40, 40)); }
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

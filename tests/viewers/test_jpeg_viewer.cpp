@@ -1,5 +1,6 @@
 // The picture view engine: its arithmetic against tables of worked cases,
 // and the engine itself on a window stand-in whose screen the tests choose.
+#include "JpegFixture.h"
 #include "platform/Errors.h"
 #include "platform/jpeg/Jpeg.h"
 #include "viewers/uJpegViewer.h"
@@ -12,13 +13,7 @@ using namespace jpegview;
 
 namespace {
 
-std::vector<std::uint8_t> Picture(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(QColor(30, 90, 160));
-  std::vector<std::uint8_t> out;
-  EXPECT_TRUE(jpeg::Encode(image, 80, out));
-  return out;
-}
+std::vector<std::uint8_t> Picture(int w, int h) { return testing_support::SolidJpeg(w, h, qRgb(30, 90, 160)); }
 
 // ---- arithmetic ----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "viewers/FigureSwfFrm.h"
 #include "viewers/JpegFrm.h"
 #include "viewers/SwfFrm.h"
+#include "JpegFixture.h"
 #include "viewers/uPlayerSet.h"
 
 #include <QDir>
@@ -76,13 +77,7 @@ swfgen::Bytes Bytes(Content c) {
   switch (c) {
     case Content::Movie: return Movie();
     case Content::EncipheredMovie: return Enciphered(Movie());
-    case Content::Picture: {
-      QImage image(16, 8, QImage::Format_RGB32);
-      image.fill(qRgb(10, 200, 30));
-      swfgen::Bytes out;
-      EXPECT_TRUE(jpeg::Encode(image, 80, out));
-      return out;
-    }
+    case Content::Picture: return testing_support::SolidJpeg(16, 8, qRgb(10, 200, 30));
     case Content::Model: {
       const std::string text =
           "New object\nnumverts numfaces\n3 1\nVertices:\n0 0 0\n1 0 0\n0 1 0\n\nFaces:\n1 2 3\n\nFace normals:\n"
