@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 AnsiString AppDir;
 AnsiString DataDir;
@@ -54,6 +55,11 @@ void ClearProgramFolders() {
 }
 
 // ---- Text and folder utilities --------------------------------------------
+
+const AnsiString& ListItem(const TStringList& list, std::size_t index) {
+  if (index >= list.size()) throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+  return list[index];
+}
 
 int SplitString(TStringList& list, const AnsiString& s, char sep) {
   AnsiString piece;

@@ -31,6 +31,9 @@ void ClearProgramFolders();
 
 // ---- Text and folder utilities --------------------------------------------
 
+// The list's item at index; raises ERangeError past its end, as a string
+// list does.
+const AnsiString& ListItem(const TStringList& list, std::size_t index);
 // Appends the pieces of s split at sep to list; answers list's count.
 int SplitString(TStringList& list, const AnsiString& s, char sep);
 // s without any of the characters in chars.

@@ -13,11 +13,6 @@ constexpr const char* kNoDatabase = "nety_basi";
 
 // The user record's fields that the shell reads.
 enum RecordField { kId = 0, kName = 1, kSurname = 3, kClassNumber = 8, kClassLetter = 9, kPrivileges = 13 };
-
-const AnsiString& Field(const TStringList& list, std::size_t i) {
-  if (i >= list.size()) throw ERangeError("List index out of bounds (" + std::to_string(i) + ")");
-  return list[i];
-}
 } // namespace
 
 void TMainForm::CmdAddUser(Command& c) {
@@ -25,11 +20,11 @@ void TMainForm::CmdAddUser(Command& c) {
   TStringList f;
   SplitString(f, c.args, ';');
   // The registration record, in the store's field order.
-  const AnsiString firstName = Field(f, 0);
-  const AnsiString surname = Field(f, 1);
-  const AnsiString login = Field(f, 0);
-  const AnsiString password = Field(f, 3);
-  const AnsiString classLetter = Field(f, 2);
+  const AnsiString firstName = ListItem(f, 0);
+  const AnsiString surname = ListItem(f, 1);
+  const AnsiString login = ListItem(f, 0);
+  const AnsiString password = ListItem(f, 3);
+  const AnsiString classLetter = ListItem(f, 2);
   const AnsiString record = firstName + ";" + "Батькович"_cp + ";" + surname + ";" + "1.1.2001" + ";" + login + ";" +
                             password + ";" + classLetter + ";" + "true" + ";" + "true" + ";" + "8" + ";" + "0";
   const AnsiString answer = c.db->AddUser(record);
@@ -37,7 +32,7 @@ void TMainForm::CmdAddUser(Command& c) {
 
   const AnsiString folder = "8" + classLetter + "\\" + surname + " " + firstName;
   const bool contained = ForcePersonalDirs(folder);
-  if (Field(f, 4) == "1" && contained) CreateDesktopShortcut(FoldersRoot() + folder);
+  if (ListItem(f, 4) == "1" && contained) CreateDesktopShortcut(FoldersRoot() + folder);
   if (CurrentUserId != 1) {
     CurrentUserId = StrToInt(answer);
     CurrentUserFolder = folder;
@@ -51,11 +46,11 @@ void TMainForm::CmdValidateUser(Command& c) {
   if (record == "nil" || record == "false") return Answer("validated", "false");
   TStringList f;
   SplitString(f, record, ';');
-  CurrentUserId = StrToInt(Field(f, kId));
-  if (Field(f, kPrivileges) == "1")
-    CurrentUserFolder = Field(f, kSurname) + " " + Field(f, kName);
+  CurrentUserId = StrToInt(ListItem(f, kId));
+  if (ListItem(f, kPrivileges) == "1")
+    CurrentUserFolder = ListItem(f, kSurname) + " " + ListItem(f, kName);
   else
-    CurrentUserFolder = Field(f, kClassNumber) + Field(f, kClassLetter) + "/" + Field(f, kSurname) + " " + Field(f, kName);
+    CurrentUserFolder = ListItem(f, kClassNumber) + ListItem(f, kClassLetter) + "/" + ListItem(f, kSurname) + " " + ListItem(f, kName);
   Answer("validated", record);
 }
 
@@ -84,10 +79,10 @@ void TMainForm::CmdDeleteUser(Command& c) {
   if (record != "nil" && record != "false") {
     TStringList f;
     SplitString(f, record, ';');
-    const AnsiString folder = FoldersRoot() + Field(f, kClassNumber) + Field(f, kClassLetter) + "\\" +
-                              Field(f, kSurname) + " " + Field(f, kName);
+    const AnsiString folder = FoldersRoot() + ListItem(f, kClassNumber) + ListItem(f, kClassLetter) + "\\" +
+                              ListItem(f, kSurname) + " " + ListItem(f, kName);
     if (BelowPersonalArea(folder)) DeleteTree(folder);
-    DeleteDesktopShortcut(Field(f, kSurname) + " " + Field(f, kName));
+    DeleteDesktopShortcut(ListItem(f, kSurname) + " " + ListItem(f, kName));
   }
   Answer("UserDeleted", "true");
 }

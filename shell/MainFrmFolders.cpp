@@ -13,11 +13,6 @@
 #include <cmath>
 
 namespace {
-const AnsiString& Piece(const TStringList& list, std::size_t i) {
-  if (i >= list.size()) throw ERangeError("List index out of bounds (" + std::to_string(i) + ")");
-  return list[i];
-}
-
 // The text after the last "." of the name; empty without one.
 AnsiString KindOf(const AnsiString& fileName) {
   const auto dot = fileName.rfind('.');
@@ -42,8 +37,8 @@ void TMainForm::CmdSaveFile(Command& c) {
     // (pieces - 1) / 2 pairs, rounded to the nearest, a half to the even one.
     const int pairs = static_cast<int>(std::nearbyint((static_cast<double>(pieces.size()) - 1.0) / 2.0));
     for (int i = 0; i < pairs; ++i) {
-      const AnsiString& fileName = Piece(pieces, 2 * static_cast<std::size_t>(i) + 1);
-      const AnsiString folder = c.media.GetFolder(Piece(pieces, 2 * static_cast<std::size_t>(i) + 2));
+      const AnsiString& fileName = ListItem(pieces, 2 * static_cast<std::size_t>(i) + 1);
+      const AnsiString folder = c.media.GetFolder(ListItem(pieces, 2 * static_cast<std::size_t>(i) + 2));
       if (folder.empty()) {
         MessageDlg("Формат сообщения неверен."_cp, TMsgDlgType::mtWarning);
         return;
@@ -75,12 +70,12 @@ void TMainForm::CmdSaveTestToHtml(Command& c) {
   SplitString(pieces, c.args, '|');
   try {
     EnsurePersonalFolder();
-    const AnsiString path = PersonalFolder() + "\\" + Piece(pieces, 0);
+    const AnsiString path = PersonalFolder() + "\\" + ListItem(pieces, 0);
     if (!InPersonalArea(path)) throw EInOutError("not writable: " + path, EACCES);
     // The file is made first; a missing report text then fails the command
     // and leaves it empty.
     if (!fs1251::WriteAll(path, "", 0)) throw EInOutError("cannot create " + path, errno);
-    const AnsiString report = Piece(pieces, 1) + "\r\n";
+    const AnsiString report = ListItem(pieces, 1) + "\r\n";
     if (!fs1251::WriteAll(path, report.data(), report.size())) throw EInOutError("cannot write " + path, errno);
     ShowMessage("Результаты теста были успешно сохранены в Вашу личную папку."_cp);
   } catch (...) {
