@@ -54,6 +54,34 @@ void ClearProgramFolders() {
   AppDir.clear();
 }
 
+// ---- Personal folders ------------------------------------------------------
+
+AnsiString FoldersRoot() { return AppDir + "folders\\"; }
+
+bool InPersonalArea(const AnsiString& path) { return fs1251::IsInside(path, FoldersRoot()); }
+
+bool BelowPersonalArea(const AnsiString& path) {
+  return InPersonalArea(path) && fs1251::NormalPosix(path) != fs1251::NormalPosix(FoldersRoot());
+}
+
+bool PersonalLevelsContained(const AnsiString& relativePath) {
+  // The levels as ForceDirs makes them: each prefix of the path split at "\".
+  TStringList levels;
+  SplitString(levels, relativePath + "\\", '\\');
+  AnsiString at = FoldersRoot();
+  for (const AnsiString& level : levels) {
+    if (!InPersonalArea(at + level)) return false;
+    at += level + "\\";
+  }
+  return true;
+}
+
+bool ForcePersonalDirs(const AnsiString& relativePath) {
+  if (!PersonalLevelsContained(relativePath)) return false;
+  ForceDirs(FoldersRoot(), relativePath);
+  return true;
+}
+
 // ---- Text and folder utilities --------------------------------------------
 
 const AnsiString& ListItem(const TStringList& list, std::size_t index) {

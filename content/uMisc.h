@@ -29,6 +29,26 @@ void FormProgramFolders();
 // Empties DataDir, then AppDir (end of the program).
 void ClearProgramFolders();
 
+// ---- Personal folders ------------------------------------------------------
+//
+// Everything the program creates, writes, lists or removes for a pupil lies
+// in or below AppDir + "folders\". Names come from what pupils type, so a
+// path that resolves elsewhere (through ".." or separators) is treated as not
+// writable.
+
+// AppDir + "folders\".
+AnsiString FoldersRoot();
+// path lies in or below FoldersRoot().
+bool InPersonalArea(const AnsiString& path);
+// path lies strictly below FoldersRoot() (never the root itself).
+bool BelowPersonalArea(const AnsiString& path);
+// Every level that ForceDirs(FoldersRoot(), relativePath) would create lies
+// in the personal area.
+bool PersonalLevelsContained(const AnsiString& relativePath);
+// ForceDirs below FoldersRoot(), only when PersonalLevelsContained; answers
+// whether it was allowed to run.
+bool ForcePersonalDirs(const AnsiString& relativePath);
+
 // ---- Text and folder utilities --------------------------------------------
 
 // The list's item at index; raises ERangeError past its end, as a string

@@ -19,35 +19,15 @@ CopyNames CompanionOf(const AnsiString& srcFolder, const AnsiString& fileName, c
   return {folder + base + kind, base + kind};
 }
 
-AnsiString PersonalRoot() { return AppDir + "folders\\"; }
-
-// Lies strictly below the personal area, "." and ".." and both separators
-// resolved.
-bool BelowPersonalRoot(const AnsiString& path) {
-  return fs1251::IsInside(path, PersonalRoot()) && fs1251::NormalPosix(path) != fs1251::NormalPosix(PersonalRoot());
-}
-
-// Every level that ForceDirs would create for userFolder stays in the area.
-bool LevelsInPersonalArea(const AnsiString& userFolder) {
-  TStringList levels;
-  SplitString(levels, userFolder + "\\", '\\');
-  AnsiString at = PersonalRoot();
-  for (const AnsiString& level : levels) {
-    if (!fs1251::IsInside(at + level, PersonalRoot())) return false;
-    at += level + "\\";
-  }
-  return true;
-}
-
 } // namespace
 
 bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileName, const AnsiString& userFolder,
                           const AnsiString& kind) {
   try {
     const CopyNames copy = CompanionOf(srcFolder, fileName, kind);
-    const AnsiString destination = PersonalRoot() + userFolder + "\\" + copy.name;
-    if (!BelowPersonalRoot(destination) || !LevelsInPersonalArea(userFolder)) return false;
-    if (!fs1251::DirectoryExists(PersonalRoot() + userFolder)) ForceDirs(PersonalRoot(), userFolder);
+    const AnsiString destination = FoldersRoot() + userFolder + "\\" + copy.name;
+    if (!BelowPersonalArea(destination) || !PersonalLevelsContained(userFolder)) return false;
+    if (!fs1251::DirectoryExists(FoldersRoot() + userFolder)) ForceDirs(FoldersRoot(), userFolder);
     TDecryptor decryptor;
     return decryptor.DecryptToFile(copy.source, destination, "", kind);
   } catch (...) {

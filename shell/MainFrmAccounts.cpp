@@ -5,7 +5,6 @@
 #include "platform/Errors.h"
 #include "platform/flash/FlashPlayer.h"
 #include "shell/MainFrm.h"
-#include "shell/PersonalFolders.h"
 #include "store/uDBTransaction.h"
 
 namespace {

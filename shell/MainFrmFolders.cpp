@@ -7,7 +7,6 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "shell/MainFrm.h"
-#include "shell/PersonalFolders.h"
 
 #include <cerrno>
 #include <cmath>
