@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "FlashTestUtil.h"
+
 #include "platform/flash/FlashPlayer.h"
 
 #include <cstdlib>
@@ -7,16 +9,8 @@
 
 namespace testing_support {
 
-void StartFlashEngine() {
-  const char* src = std::getenv("VELMIRA_TEST_SOURCE");
-  ASSERT_NE(src, nullptr);
-  const std::string bytes = ReadFile(std::string(src) + "/resources/FLASHOCX");
-  TMemoryStream stream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  flash::SetFlashCodeStream(stream);
-}
-
 void ShellTest::SetUp() {
-  StartFlashEngine();
+  flashtest::StartEngine();
   UseTestSettings();
   AppDir = tmp_.ansi();
   DataDir = AppDir;

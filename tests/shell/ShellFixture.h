@@ -15,9 +15,6 @@
 
 namespace testing_support {
 
-// Starts the player engine from the descriptor in the source tree.
-void StartFlashEngine();
-
 class ShellTest : public ::testing::Test {
 protected:
   void SetUp() override;

@@ -2,6 +2,7 @@
 // movies made with swfgen, and a program folder in a temporary folder.
 #pragma once
 
+#include "FlashTestUtil.h"
 #include "TestSupport.h"
 
 #include "content/uDecryptor.h"
@@ -59,10 +60,7 @@ inline void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, Q
 class ViewerTest : public ::testing::Test {
 protected:
   ViewerTest() {
-    const char* src = std::getenv("VELMIRA_TEST_SOURCE");
-    if (!src) throw std::runtime_error("VELMIRA_TEST_SOURCE is not set");
-    const std::string bytes = testing_support::ReadFile(std::string(src) + "/resources/FLASHOCX");
-    flash::SetFlashCodeStream(TMemoryStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    flashtest::StartEngine();
     testing_support::UseTestSettings();
     AppDir = tmp.ansi();
     DataDir = AppDir;
