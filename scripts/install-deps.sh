@@ -14,7 +14,8 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   zlib1g-dev liblzma-dev
-  xvfb xauth x11-utils
+  qt6-webengine-dev qt6-webchannel-dev qt6-translations-l10n
+  xvfb xauth x11-utils openbox xdotool wmctrl imagemagick
   fonts-dejavu-core
 )
 

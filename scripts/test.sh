@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-JOBS=$(nproc)
+# VELMIRA_TEST_JOBS: how many tests (and build jobs) run at once.
+JOBS=${VELMIRA_TEST_JOBS:-$(nproc)}
 FUZZ_SECONDS=${VELMIRA_FUZZ_SECONDS:-30}
 
 bash scripts/install-deps.sh
@@ -17,10 +18,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_ctest() {
   local dir=$1
-  # One display for the whole run; each test program gets it through DISPLAY.
-  # -noreset: the server must not reset between two test programs, or a
-  # program that connects during the reset fails to start.
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -nolisten tcp" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300
+  # Each GUI test case starts a virtual desktop of its own (Xvfb and openbox,
+  # tests/support/with-desktop.sh); the rest need no display.
+  env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300
 }
 
 echo "== build (debug)"
