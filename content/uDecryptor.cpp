@@ -94,7 +94,7 @@ bool TDecryptor::DecryptToFile(const AnsiString& src, const AnsiString& dest, co
                                const AnsiString& kind) {
   const std::unique_ptr<TMemoryStream> stream = Decrypt(src, key, kind);
   if (!stream) return false;
-  return fs1251::WriteAll(dest, stream->Memory(), stream->Size());
+  return fs1251::ReplaceFile(dest, stream->Memory(), stream->Size());
 }
 
 bool TDecryptor::IsValid() {

@@ -34,7 +34,8 @@ public:
   // test neither stored nor deciphered. "avi" is never delivered.
   // Raises EOutOfMemory when the deciphered copy cannot be held.
   std::unique_ptr<TMemoryStream> Decrypt(const AnsiString& fileName, const AnsiString& key, const AnsiString& kind);
-  // Decrypt, then writes the stream to dest (created or replaced). false
+  // Decrypt, then writes the stream to dest (created, or replaced as a whole:
+  // a failed write leaves an older file as it was). false
   // when there is no stream (dest is not touched) or dest cannot be written.
   // Raises EOutOfMemory as Decrypt does.
   bool DecryptToFile(const AnsiString& src, const AnsiString& dest, const AnsiString& key, const AnsiString& kind);

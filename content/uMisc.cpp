@@ -58,27 +58,77 @@ void ClearProgramFolders() {
 
 AnsiString FoldersRoot() { return AppDir + "folders\\"; }
 
-bool InPersonalArea(const AnsiString& path) { return fs1251::IsInside(path, FoldersRoot()); }
+AnsiString NoPersonalFolder() { return ".."; }
 
-bool BelowPersonalArea(const AnsiString& path) {
-  return InPersonalArea(path) && fs1251::NormalPosix(path) != fs1251::NormalPosix(FoldersRoot());
+bool IsPlainName(const AnsiString& name) { return name.find_first_of(AnsiString("\\/\0", 3)) == AnsiString::npos; }
+
+AnsiString PupilFolder(const AnsiString& classPart, const AnsiString& surname, const AnsiString& name, char sep) {
+  if (classPart.empty() || classPart == "." || classPart == ".." || !IsPlainName(classPart) || !IsPlainName(surname) ||
+      !IsPlainName(name))
+    return NoPersonalFolder();
+  return classPart + sep + surname + " " + name;
 }
 
-bool PersonalLevelsContained(const AnsiString& relativePath) {
-  // The levels as ForceDirs makes them: each prefix of the path split at "\".
+AnsiString OwnFolder(const AnsiString& surname, const AnsiString& name) {
+  if (!IsPlainName(surname) || !IsPlainName(name)) return NoPersonalFolder();
+  return surname + " " + name;
+}
+
+namespace {
+// A level ".." anywhere in the path, with either separator.
+bool HasParentLevel(const AnsiString& path) {
   TStringList levels;
-  SplitString(levels, relativePath + "\\", '\\');
-  AnsiString at = FoldersRoot();
-  for (const AnsiString& level : levels) {
-    if (!InPersonalArea(at + level)) return false;
-    at += level + "\\";
+  AnsiString p = path;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  SplitString(levels, p, '\\');
+  for (const AnsiString& level : levels)
+    if (level == "..") return true;
+  return false;
+}
+} // namespace
+
+bool ForcePersonalDirs(const AnsiString& relativePath) {
+  if (HasParentLevel(relativePath)) return false;
+  // The levels as ForceDirs makes them: each prefix of the path split at "\".
+  TStringList pieces;
+  SplitString(pieces, relativePath + "\\", '\\');
+  AnsiString at;
+  for (const AnsiString& piece : pieces) {
+    at += piece;
+    fs1251::CreateDirBelow(FoldersRoot(), at);  // an existing folder or a failure is passed over
+    at += "\\";
   }
   return true;
 }
 
-bool ForcePersonalDirs(const AnsiString& relativePath) {
-  if (!PersonalLevelsContained(relativePath)) return false;
-  ForceDirs(FoldersRoot(), relativePath);
+bool PersonalFolderExists(const AnsiString& userFolder) {
+  return !HasParentLevel(userFolder) && fs1251::DirectoryExistsBelow(FoldersRoot(), userFolder);
+}
+
+bool WritePersonalFile(const AnsiString& userFolder, const AnsiString& name, const void* data, std::size_t size) {
+  return fs1251::ReplaceFileBelow(FoldersRoot(), userFolder + "\\" + name, data, size);
+}
+
+TStringList PersonalFileNames(const AnsiString& userFolder) {
+  TStringList names;
+  if (const auto entries = fs1251::ListDirBelow(FoldersRoot(), userFolder))
+    for (const auto& e : *entries)
+      if (!e.name.empty() && e.name != "." && e.name != ".." && !e.attr.directory) names.push_back(e.name);
+  return names;
+}
+
+namespace {
+[[noreturn]] void RaiseInOut(const AnsiString& what) {
+  const int code = errno;
+  throw EInOutError(what + ": " + std::strerror(code), code);
+}
+} // namespace
+
+bool DeletePupilFolder(const AnsiString& classPart, const AnsiString& surname, const AnsiString& name) {
+  const AnsiString folder = PupilFolder(classPart, surname, name, '\\');
+  if (folder == NoPersonalFolder()) return false;
+  if (!fs1251::RemoveTreeBelow(FoldersRoot(), folder)) RaiseInOut("cannot remove " + FoldersRoot() + folder);
   return true;
 }
 
@@ -115,48 +165,23 @@ AnsiString RemoveChars(const AnsiString& s, const AnsiString& chars) {
   return out;
 }
 
-namespace {
-[[noreturn]] void RaiseInOut(const AnsiString& what) {
-  const int code = errno;
-  throw EInOutError(what + ": " + std::strerror(code), code);
-}
-} // namespace
-
 void DeleteTree(const AnsiString& folder) {
   // The folder's own name, without trailing separators, so that a link is
   // seen as the link it is.
   AnsiString dir = folder;
   while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-  const AnsiString remembered = fs1251::GetCurrentDir();
   // A link is removed as a link: what it points to is no part of the tree.
   if (fs1251::IsLink(dir)) {
     if (!fs1251::DeleteFile(dir)) RaiseInOut("cannot remove " + dir);
     return;
   }
   if (!fs1251::DirectoryExists(dir)) return;
-  fs1251::SetReadOnly(dir, false);  // outcome not tested
-  if (!fs1251::SetCurrentDir(dir)) RaiseInOut("cannot enter " + dir);
-
-  try {
-    const auto entries = fs1251::ListDir(".");
-    if (entries) {
-      for (const auto& e : *entries) {
-        if (e.name == "." || e.name == "..") continue;
-        if (e.attr.directory) {
-          DeleteTree(dir + "\\" + e.name);
-        } else {
-          fs1251::SetReadOnly(dir + "\\" + e.name, false);
-          fs1251::DeleteFile(e.name);  // a failed deletion shows when the folder is removed
-        }
-      }
-    }
-  } catch (...) {
-    fs1251::SetCurrentDir(remembered);
-    throw;
-  }
-
-  if (!fs1251::SetCurrentDir(remembered)) RaiseInOut("cannot return to " + remembered);
-  if (!fs1251::RemoveDir(dir)) RaiseInOut("cannot remove " + dir);
+  // The tree is walked below its parent folder without following links, and
+  // the current directory is never changed.
+  const auto sep = dir.find_last_of("\\/");
+  const AnsiString parent = sep == AnsiString::npos ? AnsiString(".") : sep == 0 ? AnsiString("/") : dir.substr(0, sep);
+  const AnsiString name = sep == AnsiString::npos ? dir : dir.substr(sep + 1);
+  if (!fs1251::RemoveTreeBelow(parent, name)) RaiseInOut("cannot remove " + dir);
 }
 
 void ForceDirs(const AnsiString& base, const AnsiString& path) {

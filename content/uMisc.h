@@ -32,22 +32,46 @@ void ClearProgramFolders();
 // ---- Personal folders ------------------------------------------------------
 //
 // Everything the program creates, writes, lists or removes for a pupil lies
-// in or below AppDir + "folders\". Names come from what pupils type, so a
-// path that resolves elsewhere (through ".." or separators) is treated as not
-// writable.
+// in or below AppDir + "folders\". Names come from what pupils type: a folder
+// is made of a user's names only when none of them holds a separator, so it
+// is always his own place and never another user's or a class folder. Below
+// "folders" every level is entered without following links (see
+// fs1251::ReplaceFileBelow and its kin), and a level ".." is refused, so a
+// link planted anywhere in the personal area, or a ".." in a folder or a file
+// name, reaches nothing outside a user's own folder.
 
 // AppDir + "folders\".
 AnsiString FoldersRoot();
-// path lies in or below FoldersRoot().
-bool InPersonalArea(const AnsiString& path);
-// path lies strictly below FoldersRoot() (never the root itself).
-bool BelowPersonalArea(const AnsiString& path);
-// Every level that ForceDirs(FoldersRoot(), relativePath) would create lies
-// in the personal area.
-bool PersonalLevelsContained(const AnsiString& relativePath);
-// ForceDirs below FoldersRoot(), only when PersonalLevelsContained; answers
-// whether it was allowed to run.
+// The user folder of a user whose names give him no folder of his own: every
+// operation below refuses it, so nothing is created, written, listed or
+// removed for him.
+AnsiString NoPersonalFolder();
+// The name holds no separator ("\" or "/") and no zero byte.
+bool IsPlainName(const AnsiString& name);
+// A pupil's folder, classPart + sep + surname + " " + name, or
+// NoPersonalFolder() when a name is not plain or classPart is empty, "." or
+// "..".
+AnsiString PupilFolder(const AnsiString& classPart, const AnsiString& surname, const AnsiString& name, char sep);
+// A privileged user's folder directly below "folders", surname + " " + name,
+// or NoPersonalFolder() when a name is not plain.
+AnsiString OwnFolder(const AnsiString& surname, const AnsiString& name);
+// ForceDirs below FoldersRoot() (levels split at "\" only, so a level written
+// with "/" needs its parent already), never through a link; answers false,
+// creating nothing, for a folder with a ".." level.
 bool ForcePersonalDirs(const AnsiString& relativePath);
+// The user folder is there as a folder of its own, reached without a link.
+bool PersonalFolderExists(const AnsiString& userFolder);
+// Replaces the file name (relative to the user folder) as a whole; false when
+// it cannot be written there.
+bool WritePersonalFile(const AnsiString& userFolder, const AnsiString& name, const void* data, std::size_t size);
+// The names of the files (every entry but folders) of the user folder, in the
+// system's order; empty when it cannot be read there.
+TStringList PersonalFileNames(const AnsiString& userFolder);
+// Removes a pupil's folder (PupilFolder of the parts) with everything in it,
+// never anything directly below "folders" and nothing outside the folder;
+// raises EInOutError when it cannot be removed. Answers whether the names
+// gave a pupil's folder at all.
+bool DeletePupilFolder(const AnsiString& classPart, const AnsiString& surname, const AnsiString& name);
 
 // ---- Text and folder utilities --------------------------------------------
 
@@ -59,7 +83,8 @@ int SplitString(TStringList& list, const AnsiString& s, char sep);
 // s without any of the characters in chars.
 AnsiString RemoveChars(const AnsiString& s, const AnsiString& chars);
 // Deletes the folder with everything in it; a missing folder is no error;
-// raises EInOutError when a folder cannot be entered or removed.
+// raises EInOutError when a folder cannot be entered or removed. Links in the
+// tree are removed as links; nothing outside the tree is changed.
 void DeleteTree(const AnsiString& dir);
 // Creates each missing level of path (levels separated by "\") below base.
 void ForceDirs(const AnsiString& base, const AnsiString& path);
@@ -79,9 +104,9 @@ class QWidget;
 // in srcFolder, delivered as kind by the media deciphering. Both answer
 // whether the copy was written; no error leaves them.
 //
-// Into AppDir + "folders\" + userFolder (its missing levels are created). A
-// destination or a folder level that does not resolve to a place below
-// AppDir + "folders\" is neither created nor written.
+// The source must lie in srcFolder. Into AppDir + "folders\" + userFolder
+// (its missing levels are created), through WritePersonalFile: a destination
+// that is not the user's own place is neither created nor written.
 bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileName, const AnsiString& userFolder,
                           const AnsiString& kind);
 // To destPath, chosen by the pupil; its folder is not created.
@@ -103,7 +128,8 @@ void CreateShortcut(const AnsiString& target, std::uint8_t mode, const AnsiStrin
 // The desktop link of a personal folder, described "Description".
 void CreateDesktopShortcut(const AnsiString& target);
 // Removes the desktop link made for a personal folder of that name (the
-// pupil's surname, a blank and the first name); nothing when there is none.
+// pupil's surname, a blank and the first name); nothing when there is none,
+// and nothing for a name holding a separator, which never had a link.
 // A link is named "Вельмира " + the last component of its target (or of
 // this name) + ".desktop", dots included, so the deletion always finds the
 // link that the creation made, and no name reaches outside the desktop

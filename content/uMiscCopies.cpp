@@ -8,6 +8,7 @@
 namespace {
 
 struct CopyNames {
+  AnsiString folder;  // the media folder, ending with "\\"
   AnsiString source;  // the companion file in the media folder
   AnsiString name;    // its name: the base and the kind
 };
@@ -16,8 +17,11 @@ CopyNames CompanionOf(const AnsiString& srcFolder, const AnsiString& fileName, c
   const AnsiString folder = !srcFolder.empty() && srcFolder.back() == '\\' ? srcFolder : srcFolder + "\\";
   // Exactly three characters go, whatever the extension's length.
   const AnsiString base = fileName.size() > 3 ? fileName.substr(0, fileName.size() - 3) : AnsiString();
-  return {folder + base + kind, base + kind};
+  return {folder, folder + base + kind, base + kind};
 }
+
+// The companion file is read only from its own media folder.
+bool SourceInItsFolder(const CopyNames& copy) { return fs1251::IsInside(copy.source, copy.folder); }
 
 } // namespace
 
@@ -25,11 +29,10 @@ bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileNam
                           const AnsiString& kind) {
   try {
     const CopyNames copy = CompanionOf(srcFolder, fileName, kind);
-    const AnsiString destination = FoldersRoot() + userFolder + "\\" + copy.name;
-    if (!BelowPersonalArea(destination) || !PersonalLevelsContained(userFolder)) return false;
-    if (!fs1251::DirectoryExists(FoldersRoot() + userFolder)) ForceDirs(FoldersRoot(), userFolder);
+    if (!SourceInItsFolder(copy) || !ForcePersonalDirs(userFolder)) return false;
     TDecryptor decryptor;
-    return decryptor.DecryptToFile(copy.source, destination, "", kind);
+    const auto stream = decryptor.Decrypt(copy.source, "", kind);
+    return stream && WritePersonalFile(userFolder, copy.name, stream->Memory(), stream->Size());
   } catch (...) {
     return false;
   }
@@ -38,8 +41,10 @@ bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileNam
 bool SaveToPath(const AnsiString& srcFolder, const AnsiString& fileName, const AnsiString& destPath,
                 const AnsiString& kind) {
   try {
+    const CopyNames copy = CompanionOf(srcFolder, fileName, kind);
+    if (!SourceInItsFolder(copy)) return false;
     TDecryptor decryptor;
-    return decryptor.DecryptToFile(CompanionOf(srcFolder, fileName, kind).source, destPath, "", kind);
+    return decryptor.DecryptToFile(copy.source, destPath, "", kind);
   } catch (...) {
     return false;
   }

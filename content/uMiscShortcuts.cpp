@@ -100,7 +100,7 @@ void CreateShortcut(const AnsiString& target, std::uint8_t mode, const AnsiStrin
   const AnsiString linkName = fileName.substr(0, fileName.size() - std::char_traits<char>::length(kDesktopSuffix));
   const std::string text = LinkFileText(linkName, target, workDir.empty() ? FolderPart(target) : workDir, description);
   // A link that cannot be written is not reported; an existing one is replaced.
-  if (fs1251::WriteAll(path, text.data(), text.size())) linkPath = path;
+  if (fs1251::ReplaceFile(path, text.data(), text.size())) linkPath = path;
 }
 
 void CreateDesktopShortcut(const AnsiString& target) {
@@ -109,6 +109,9 @@ void CreateDesktopShortcut(const AnsiString& target) {
 }
 
 void DeleteDesktopShortcut(const AnsiString& name) {
+  // A name holding a separator never got a link of its own; the link that
+  // its last part names is another pupil's.
+  if (!IsPlainName(name)) return;
   const AnsiString desktop = LinkLocation(0, "");
   if (desktop.empty()) return;  // no desktop folder: nothing to look at
   fs1251::DeleteFile(desktop + "\\" + ShortcutFileName(name));

@@ -103,10 +103,16 @@ std::optional<Attributes> GetAttributes(const AnsiString& path) {
 bool SetReadOnly(const AnsiString& path, bool readOnly) {
   const std::string p = ToPosix(path);
   struct stat st;
-  if (p.empty() || ::stat(p.c_str(), &st) != 0) return false;
+  if (p.empty() || ::lstat(p.c_str(), &st) != 0) return false;
+  // A link has no attributes of its own here, and what it names is not
+  // changed through it.
+  if (S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return false;
+  }
   mode_t mode = st.st_mode & 07777;
   mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  return ::chmod(p.c_str(), mode) == 0;
+  return ::fchmodat(AT_FDCWD, p.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path) {

@@ -36,6 +36,7 @@ struct Attributes {
   bool hidden = false;     // the name starts with "."
 };
 std::optional<Attributes> GetAttributes(const AnsiString& path);
+// Never through a link: a link answers false and what it names stays as it is.
 bool SetReadOnly(const AnsiString& path, bool readOnly);
 
 struct DirEntry {
@@ -58,5 +59,44 @@ bool IsInside(const AnsiString& path, const AnsiString& folder);
 
 // The running program's own file, as an 8-bit path.
 AnsiString ExeName();
+
+// ---- Whole-file replacement ------------------------------------------------
+
+// Replaces the file at path as a whole: the data goes into a new file beside
+// it, which is synced and then renamed over the old one, so a write that
+// fails (a full disk, say) leaves the old file as it was. A link at path is
+// followed to the file it names. When the folder takes no new file but the
+// file itself is writable, the file is rewritten in place after its space
+// has been reserved. The mode of a replaced file is kept. false on failure,
+// errno kept; nothing is left behind.
+bool ReplaceFile(const AnsiString& path, const void* data, std::size_t size);
+
+// ---- Work confined to a folder tree -----------------------------------------
+//
+// The root is taken as it is (a link naming it is followed: it is the
+// installation's). The relative path below it, levels separated by "\" or
+// "/", is walked level by level from the opened root without following any
+// link, so nothing below the root reaches outside it, also when the tree
+// changes meanwhile. Empty levels and "." are passed over; a level ".." is
+// refused. Every operation answers false (errno set) when a level is missing,
+// is a link or is no folder.
+
+// The folder at relative below root is there, reached without a link.
+bool DirectoryExistsBelow(const AnsiString& root, const AnsiString& relative);
+// Creates the last level of relative below root; its parents must exist.
+bool CreateDirBelow(const AnsiString& root, const AnsiString& relative);
+// ReplaceFile of the file at relative below root; a link or a folder of that
+// name is not replaced.
+bool ReplaceFileBelow(const AnsiString& root, const AnsiString& relative, const void* data, std::size_t size);
+// The entries of the folder at relative below root, as ListDir gives them;
+// links are entries of their own (neither folders nor followed).
+std::optional<std::vector<DirEntry>> ListDirBelow(const AnsiString& root, const AnsiString& relative);
+// Removes the entry at relative below root (never the root itself) with
+// everything below it. Links are removed as links; nothing they point to is
+// read, changed or removed. Write permission is added to the tree's own
+// folders where the removal needs it. An entry whose name the 8-bit names
+// cannot spell is left, and its folder with it. True when the entry is gone
+// (or was not there); false when a folder could not be removed.
+bool RemoveTreeBelow(const AnsiString& root, const AnsiString& relative);
 
 } // namespace fs1251

@@ -59,7 +59,8 @@ void TIniFile::Load() {
 bool TIniFile::Save() const {
   AnsiString out;
   for (const auto& l : lines_) out += l + "\r\n";
-  return fs1251::WriteAll(fileName_, out.data(), out.size());
+  // Replaced as a whole: a write that fails keeps the file as it was.
+  return fs1251::ReplaceFile(fileName_, out.data(), out.size());
 }
 
 int TIniFile::FindSection(const AnsiString& section) const {

@@ -29,9 +29,11 @@ void TMainForm::CmdAddUser(Command& c) {
   const AnsiString answer = c.db->AddUser(record);
   if (answer == "false" || answer == "isalready") return Answer("registred", "false");
 
-  const AnsiString folder = "8" + classLetter + "\\" + surname + " " + firstName;
-  const bool contained = ForcePersonalDirs(folder);
-  if (ListItem(f, 4) == "1" && contained) CreateDesktopShortcut(FoldersRoot() + folder);
+  // Names holding a separator give the pupil no folder and no link; the
+  // link leads only to a folder that is really there, below "folders".
+  const AnsiString folder = PupilFolder("8" + classLetter, surname, firstName, '\\');
+  const bool own = folder != NoPersonalFolder() && ForcePersonalDirs(folder) && PersonalFolderExists(folder);
+  if (ListItem(f, 4) == "1" && own) CreateDesktopShortcut(FoldersRoot() + folder);
   if (CurrentUserId != 1) {
     CurrentUserId = StrToInt(answer);
     CurrentUserFolder = folder;
@@ -47,9 +49,10 @@ void TMainForm::CmdValidateUser(Command& c) {
   SplitString(f, record, ';');
   CurrentUserId = StrToInt(ListItem(f, kId));
   if (ListItem(f, kPrivileges) == "1")
-    CurrentUserFolder = ListItem(f, kSurname) + " " + ListItem(f, kName);
+    CurrentUserFolder = OwnFolder(ListItem(f, kSurname), ListItem(f, kName));
   else
-    CurrentUserFolder = ListItem(f, kClassNumber) + ListItem(f, kClassLetter) + "/" + ListItem(f, kSurname) + " " + ListItem(f, kName);
+    CurrentUserFolder = PupilFolder(ListItem(f, kClassNumber) + ListItem(f, kClassLetter), ListItem(f, kSurname),
+                                    ListItem(f, kName), '/');
   Answer("validated", record);
 }
 
@@ -78,9 +81,9 @@ void TMainForm::CmdDeleteUser(Command& c) {
   if (record != "nil" && record != "false") {
     TStringList f;
     SplitString(f, record, ';');
-    const AnsiString folder = FoldersRoot() + ListItem(f, kClassNumber) + ListItem(f, kClassLetter) + "\\" +
-                              ListItem(f, kSurname) + " " + ListItem(f, kName);
-    if (BelowPersonalArea(folder)) DeleteTree(folder);
+    // Only a pupil's own folder goes: never one directly below "folders" (a
+    // privileged user's, whose class fields are empty), never another's.
+    DeletePupilFolder(ListItem(f, kClassNumber) + ListItem(f, kClassLetter), ListItem(f, kSurname), ListItem(f, kName));
     DeleteDesktopShortcut(ListItem(f, kSurname) + " " + ListItem(f, kName));
   }
   Answer("UserDeleted", "true");

@@ -20,11 +20,7 @@ AnsiString KindOf(const AnsiString& fileName) {
   return fileName.substr(dot + 1);
 }
 
-AnsiString PersonalFolder() { return FoldersRoot() + CurrentUserFolder; }
-
-void EnsurePersonalFolder() {
-  if (!fs1251::DirectoryExists(PersonalFolder())) ForcePersonalDirs(CurrentUserFolder);
-}
+void EnsurePersonalFolder() { ForcePersonalDirs(CurrentUserFolder); }
 } // namespace
 
 void TMainForm::CmdSaveFile(Command& c) {
@@ -42,18 +38,16 @@ void TMainForm::CmdSaveFile(Command& c) {
         MessageDlg("Формат сообщения неверен."_cp, TMsgDlgType::mtWarning);
         return;
       }
+      // The source lies in its media folder, as for opening a media object.
       const AnsiString source = DataDir + folder + fileName;
-      if (!fs1251::FileExists(source)) {
-        allCopied = false;
-        continue;
-      }
-      const AnsiString destination = PersonalFolder() + "\\" + fileName;
-      if (!InPersonalArea(destination)) {
+      if (!fs1251::IsInside(source, DataDir + folder) || !fs1251::FileExists(source)) {
         allCopied = false;
         continue;
       }
       EnsurePersonalFolder();
-      if (!decryptor.DecryptToFile(source, destination, "", KindOf(fileName))) allCopied = false;
+      const auto stream = decryptor.Decrypt(source, "", KindOf(fileName));
+      if (!stream || !WritePersonalFile(CurrentUserFolder, fileName, stream->Memory(), stream->Size()))
+        allCopied = false;
     }
     if (allCopied)
       MessageDlg("Файлы успешно скопированы в Вашу личную директорию."_cp, TMsgDlgType::mtInformation);
@@ -69,13 +63,15 @@ void TMainForm::CmdSaveTestToHtml(Command& c) {
   SplitString(pieces, c.args, '|');
   try {
     EnsurePersonalFolder();
-    const AnsiString path = PersonalFolder() + "\\" + ListItem(pieces, 0);
-    if (!InPersonalArea(path)) throw EInOutError("not writable: " + path, EACCES);
-    // The file is made first; a missing report text then fails the command
-    // and leaves it empty.
-    if (!fs1251::WriteAll(path, "", 0)) throw EInOutError("cannot create " + path, errno);
+    const AnsiString& name = ListItem(pieces, 0);
+    // Without a report text the file is made empty and the command fails;
+    // a report replaces an older one as a whole, or leaves it as it was.
+    if (pieces.size() < 2) {
+      if (!WritePersonalFile(CurrentUserFolder, name, "", 0)) throw EInOutError("cannot create " + name, errno);
+    }
     const AnsiString report = ListItem(pieces, 1) + "\r\n";
-    if (!fs1251::WriteAll(path, report.data(), report.size())) throw EInOutError("cannot write " + path, errno);
+    if (!WritePersonalFile(CurrentUserFolder, name, report.data(), report.size()))
+      throw EInOutError("cannot write " + name, errno);
     ShowMessage("Результаты теста были успешно сохранены в Вашу личную папку."_cp);
   } catch (...) {
     ShowMessage("Не удалось сохранить результаты теста."_cp);
@@ -84,17 +80,9 @@ void TMainForm::CmdSaveTestToHtml(Command& c) {
 
 void TMainForm::CmdGetUsersFiles(Command&) {
   AnsiString list;
-  const AnsiString folder = PersonalFolder();
-  if (InPersonalArea(folder)) {
-    if (const auto entries = fs1251::ListDir(folder)) {
-      bool first = true;
-      for (const auto& e : *entries) {
-        if (e.name.empty() || e.name == "." || e.name == ".." || e.attr.directory) continue;
-        if (!first) list += ";";
-        list += e.name;
-        first = false;
-      }
-    }
+  for (const AnsiString& name : PersonalFileNames(CurrentUserFolder)) {
+    if (!list.empty()) list += ";";
+    list += name;
   }
   Answer("UsersFiles", list);
 }

@@ -124,8 +124,11 @@ TEST_F(CopiesTest, NothingOutsideThePersonalArea) {
   EXPECT_FALSE(Exists(App("sideways")));
   EXPECT_FALSE(Exists(App("evil")));
   EXPECT_FALSE(Exists(App("folders/8a/lesson1.doc")));
-  // A path that stays inside after resolving is fine.
-  EXPECT_TRUE(SaveToPersonalFolder(media, "lesson1.dfg", "8a\\.\\Petrov Ivan\\..\\Petrov Ivan", "doc"));
+  // A ".." level is refused also where the path would come back inside:
+  // it could as well lead into another pupil's folder. A "." level is fine.
+  EXPECT_FALSE(SaveToPersonalFolder(media, "lesson1.dfg", "8a\\.\\Petrov Ivan\\..\\Petrov Ivan", "doc"));
+  EXPECT_FALSE(Exists(App("folders/8a/Petrov Ivan/lesson1.doc")));
+  EXPECT_TRUE(SaveToPersonalFolder(media, "lesson1.dfg", "8a\\.\\Petrov Ivan", "doc"));
   EXPECT_EQ(ReadFile(App("folders/8a/Petrov Ivan/lesson1.doc")), "doc");
 }
 

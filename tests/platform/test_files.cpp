@@ -239,4 +239,127 @@ TEST(FilesExeTest, ExeNameIsTheRunningProgram) {
   EXPECT_NE(exe.find("platform_test_files"), AnsiString::npos);
 }
 
+// ---- Whole-file replacement and the confined operations ------------------------
+
+// A tree root/ with a pupil's folder and an outside/ folder beside it that
+// links may lead to.
+class ConfinedTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(tmp_.file("root/8a/Petrov Ivan/sub"));
+    std::filesystem::create_directories(tmp_.file("outside/dir"));
+    WriteFile(tmp_.file("outside/victim.txt"), "precious");
+    WriteFile(tmp_.file("root/8a/Petrov Ivan/old.txt"), "old");
+  }
+  AnsiString Root() const { return tmp_.ansi() + "root"; }
+  std::string F(const std::string& rel) const { return tmp_.file(rel); }
+  void Link(const std::string& at, const std::string& to) const {
+    std::error_code ec;
+    std::filesystem::remove_all(F(at), ec);
+    std::filesystem::create_symlink(F(to), F(at));
+  }
+  TempDir tmp_;
+};
+
+TEST_F(ConfinedTest, PlainPathsWork) {
+  EXPECT_TRUE(fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\new.txt", "new", 3));
+  EXPECT_EQ(ReadFile(F("root/8a/Petrov Ivan/new.txt")), "new");
+  EXPECT_TRUE(fs1251::ReplaceFileBelow(Root(), "8a/Petrov Ivan/./old.txt", "replaced", 8));
+  EXPECT_EQ(ReadFile(F("root/8a/Petrov Ivan/old.txt")), "replaced");
+  EXPECT_TRUE(fs1251::CreateDirBelow(Root(), "8a\\Orlova Anna"));
+  EXPECT_FALSE(fs1251::CreateDirBelow(Root(), "8a\\Orlova Anna"));  // there already
+  EXPECT_FALSE(fs1251::CreateDirBelow(Root(), "8b/Orlova Anna"));   // no parent
+  EXPECT_TRUE(fs1251::DirectoryExistsBelow(Root(), "8a\\Orlova Anna"));
+  const auto entries = fs1251::ListDirBelow(Root(), "8a\\Petrov Ivan");
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const auto& e : *entries)
+    if (e.name != "." && e.name != "..") names.push_back(e.name + (e.attr.directory ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"new.txt", "old.txt", "sub/"}));
+  EXPECT_TRUE(fs1251::RemoveTreeBelow(Root(), "8a\\Petrov Ivan"));
+  EXPECT_FALSE(Exists(F("root/8a/Petrov Ivan")));
+  EXPECT_TRUE(fs1251::RemoveTreeBelow(Root(), "8a\\Petrov Ivan"));  // gone already
+  EXPECT_FALSE(fs1251::RemoveTreeBelow(Root(), ""));                 // never the root
+  EXPECT_TRUE(Exists(F("root/8a")));
+}
+
+struct ConfinedCase {
+  const char* name;
+  const char* linkAt;    // below the temp folder; "" for no link
+  const char* linkTo;    // below the temp folder
+  const char* relative;  // the path used below root
+};
+
+void PrintTo(const ConfinedCase& c, std::ostream* os) { *os << c.relative; }
+
+class ConfinedRefusal : public ConfinedTest, public ::testing::WithParamInterface<ConfinedCase> {};
+
+// Links at any level and ".." levels: every operation refuses, or removes
+// only the link itself, and nothing outside changes.
+TEST_P(ConfinedRefusal, NothingOutsideTheRootChanges) {
+  const ConfinedCase& c = GetParam();
+  if (*c.linkAt) Link(c.linkAt, c.linkTo);
+  const AnsiString rel = c.relative;
+  EXPECT_FALSE(fs1251::ReplaceFileBelow(Root(), rel + "\\victim.txt", "x", 1));
+  EXPECT_FALSE(fs1251::ReplaceFileBelow(Root(), rel, "x", 1));
+  EXPECT_FALSE(fs1251::CreateDirBelow(Root(), rel + "\\made"));
+  EXPECT_FALSE(fs1251::DirectoryExistsBelow(Root(), rel));
+  EXPECT_FALSE(fs1251::ListDirBelow(Root(), rel));
+  fs1251::RemoveTreeBelow(Root(), rel + "\\dir");
+  EXPECT_EQ(ReadFile(F("outside/victim.txt")), "precious");
+  EXPECT_TRUE(std::filesystem::is_directory(F("outside/dir")));
+  EXPECT_FALSE(Exists(F("outside/made")));
+  EXPECT_FALSE(Exists(F("outside/dir/made")));
+  EXPECT_FALSE(Exists(F("outside/nothing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfinedRefusal,
+    ::testing::Values(ConfinedCase{"ParentLevels", "", "", "..\\outside"},
+                      ConfinedCase{"ParentLevelsThatComeBack", "", "", "8a\\..\\..\\root\\8a"},
+                      ConfinedCase{"ClassFolderLink", "root/8a", "outside", "8a"},
+                      ConfinedCase{"PupilFolderLink", "root/8a/Petrov Ivan", "outside", "8a\\Petrov Ivan"},
+                      ConfinedCase{"DanglingFolderLink", "root/8a/Petrov Ivan", "outside/nothing", "8a\\Petrov Ivan"},
+                      ConfinedCase{"FileLinkAsAFolder", "root/8a/Petrov Ivan/f", "outside/victim.txt",
+                                   "8a\\Petrov Ivan\\f"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfinedTest, AFinalLinkIsNeitherFollowedNorReplacedAndRemovedOnlyAsALink) {
+  Link("root/8a/Petrov Ivan/f.txt", "outside/victim.txt");
+  Link("root/8a/Petrov Ivan/d", "outside/dir");
+  Link("root/8a/Petrov Ivan/gone.txt", "outside/nothing");
+  for (const char* name : {"f.txt", "d", "gone.txt"})
+    EXPECT_FALSE(fs1251::ReplaceFileBelow(Root(), AnsiString("8a\\Petrov Ivan\\") + name, "x", 1)) << name;
+  EXPECT_FALSE(fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\sub", "x", 1));  // a folder
+  EXPECT_EQ(ReadFile(F("outside/victim.txt")), "precious");
+  EXPECT_FALSE(Exists(F("outside/nothing")));
+  EXPECT_TRUE(fs1251::RemoveTreeBelow(Root(), "8a\\Petrov Ivan\\d"));
+  EXPECT_FALSE(Exists(F("root/8a/Petrov Ivan/d")));
+  EXPECT_TRUE(std::filesystem::is_directory(F("outside/dir")));
+}
+
+TEST_F(ConfinedTest, ReplaceFileFollowsALinkToItsFileAndKeepsTheMode) {
+  WriteFile(F("outside/settings.ini"), "old");
+  ::chmod(F("outside/settings.ini").c_str(), 0640);
+  std::filesystem::create_symlink(F("outside/settings.ini"), F("beside.ini"));
+  EXPECT_TRUE(fs1251::ReplaceFile(tmp_.ansi() + "beside.ini", "new", 3));
+  EXPECT_TRUE(std::filesystem::is_symlink(F("beside.ini")));
+  EXPECT_EQ(ReadFile(F("outside/settings.ini")), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(F("outside/settings.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs1251::ReplaceFile(tmp_.ansi() + "missing\\x.ini", "new", 3));
+  EXPECT_FALSE(fs1251::ReplaceFile(tmp_.ansi() + "outside", "new", 3));  // a folder
+}
+
+TEST_F(FilesTest, SetReadOnlyNeverChangesWhatALinkNames) {
+  ::chmod(tmp_.file("Папка/файл.txt").c_str(), 0444);
+  std::filesystem::create_symlink(tmp_.file("Папка/файл.txt"), tmp_.file("link"));
+  EXPECT_FALSE(fs1251::SetReadOnly(P("link"), false));
+  struct stat st;
+  ASSERT_EQ(::stat(tmp_.file("Папка/файл.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -137,6 +139,46 @@ TEST_F(IniFileTest, AFailedWriteRaisesAndKeepsTheEarlierState) {
   EXPECT_EQ(readable.ReadString("UserSettings", "LastSurname", ""), "1");
   readable.DeleteKey("UserSettings", "LastSurname");  // fails silently and keeps the key
   EXPECT_TRUE(readable.ValueExists("UserSettings", "LastSurname"));
+}
+
+// On a full disk every write fails as a whole: the file keeps each value it
+// had, the window size included, and nothing is left beside it.
+TEST(IniFileFullDiskTest, AWriteThatDoesNotFitKeepsTheFileAsItWas) {
+  testing_support::ScopedTmpfs disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "NOT RUN: no full disk to test with: " << disk.error();
+  const std::string path = disk.path() + "/velmira.ini";
+  const std::string before = "[UserSettings]\r\nLastSurname=C2E5\r\n[GeneralSettings]\r\nFWid=1024\r\nFHei=768\r\n";
+  WriteFile(path, before);
+  TIniFile ini(text::Utf8ToAnsi(path));
+  disk.Fill();
+  EXPECT_THROW(ini.WriteString("UserSettings", "LastPassword", std::string(32 * 1024, 'A')), EIniFileException);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_THROW(ini.WriteInteger("GeneralSettings", "FWid", 1280), EIniFileException);
+  EXPECT_EQ(ReadFile(path), before);
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(disk.path())) entries += e.path().filename() != ".filler";
+  EXPECT_EQ(entries, 1u);
+}
+
+// A folder that takes no new file (beside an executable in a system folder)
+// with a writable ini file in it: the file is still rewritten, in place.
+// Permission bits hold only for an unprivileged user.
+TEST(IniFileFolderTest, AReadOnlyFolderWithAWritableFileAsAnUnprivilegedUser) {
+  const bool ran = testing_support::RunUnprivileged([] {
+    TempDir own;
+    const std::string path = own.file("velmira.ini");
+    WriteFile(path, "[GeneralSettings]\r\nFWid=1\r\n");
+    ::chmod(own.path().c_str(), 0555);
+    TIniFile ini(text::Utf8ToAnsi(path));
+    EXPECT_NO_THROW(ini.WriteInteger("GeneralSettings", "FWid", 1280));
+    EXPECT_EQ(ReadFile(path), "[GeneralSettings]\r\nFWid=1280\r\n");
+    // A read-only file there: the write fails and the file stays.
+    ::chmod(path.c_str(), 0444);
+    EXPECT_THROW(ini.WriteInteger("GeneralSettings", "FHei", 9), EIniFileException);
+    EXPECT_EQ(ReadFile(path), "[GeneralSettings]\r\nFWid=1280\r\n");
+    ::chmod(own.path().c_str(), 0755);
+  });
+  if (!ran) GTEST_SKIP() << "NOT RUN: the rights of an unprivileged user could not be taken";
 }
 
 } // namespace

@@ -220,4 +220,106 @@ TEST_F(AccountsTest, WithoutTheFoldersFolderTheRegistrationStillSucceeds) {
   EXPECT_FALSE(Exists(folders()));
 }
 
+// ---- Names and records that would reach another user's place --------------------
+
+
+// A privileged user whose class fields are empty or missing: his folder
+// directly below "folders" stays with everything in it.
+class PrivilegedClassFields : public AccountsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PrivilegedClassFields, DeletingHimLeavesHisOwnFolder) {
+  ASSERT_EQ(text::AnsiToUtf8(AddPrivileged("Sidorova", "Anna", "pw")), "1");
+  store_test::Exec(dbPath(), "UPDATE users SET U_class_numb = " + GetParam() + ", U_class_literal = " + GetParam());
+  fs::create_directories(folders() + "/Sidorova Anna/lessons");
+  WriteFile(folders() + "/Sidorova Anna/lessons/plan.doc", "plan");
+  const auto before = Snapshot(folders());
+  Send("deleteUser", "1");
+  EXPECT_EQ(LastAnswer(), "UserDeleted=true");
+  EXPECT_EQ(Db("SELECT count(*) FROM users"), "0");
+  EXPECT_EQ(Snapshot(folders()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyOrNull, PrivilegedClassFields, ::testing::Values("''", "NULL"));
+
+// Names that would put a pupil's folder into another pupil's folder, a class
+// folder or "folders" itself: no folder, no link, and his log-in, report,
+// listing and deletion touch nothing of anyone else's.
+struct HostileName {
+  const char* name;
+  const char* args;  // first name;surname;class letter
+};
+
+void PrintTo(const HostileName& c, std::ostream* os) { *os << c.args; }
+
+class HostileNames : public AccountsTest, public ::testing::WithParamInterface<HostileName> {
+protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    for (const char* f : {"/8b/Other Ivan", "/8a/Sidorov Petr", "/8a/Petrov Ivan"}) {
+      fs::create_directories(folders() + f);
+      WriteFile(folders() + f + "/report.html", std::string("the report of ") + f);
+    }
+    WriteFile(folders() + "/8a/loose.txt", "a file of the class folder");
+    WriteFile(folders() + "/root.txt", "a file of the folders folder");
+    WriteFile(LinkOf("Petrov Ivan"), "[Desktop Entry]\nURL=file://" + folders() + "/8a/Petrov%20Ivan\n");
+    WriteFile(LinkOf("Other Ivan"), "[Desktop Entry]\nURL=file://" + folders() + "/8b/Other%20Ivan\n");
+  }
+};
+
+TEST_P(HostileNames, GetNoFolderAndReachNothingOfAnyoneElse) {
+  const auto folders0 = Snapshot(folders());
+  const auto desktop0 = Snapshot(desktop());
+  Send("addUser", std::string(GetParam().args) + ";pw;1");
+  EXPECT_EQ(LastAnswer(), "registred=1");
+  EXPECT_EQ(Snapshot(folders()), folders0);
+  EXPECT_EQ(Snapshot(desktop()), desktop0);
+
+  Send("validateUser", "1");
+  ASSERT_EQ(Field(LastAnswer(), 0), "validated=1");
+  Send("save_test_to_html", "report.html|<p>not yours</p>");
+  Send("getUsersFiles");
+  EXPECT_EQ(LastAnswer(), "UsersFiles=");
+  EXPECT_EQ(dialogs_.boxes().size(), 1u);
+  if (!dialogs_.boxes().empty())
+    EXPECT_EQ(text::AnsiToUtf8(dialogs_.boxes()[0].text), "Не удалось сохранить результаты теста.");
+
+  Send("deleteUser", "1");
+  EXPECT_EQ(LastAnswer(), "UserDeleted=true");
+  EXPECT_EQ(Snapshot(folders()), folders0);
+  EXPECT_EQ(Snapshot(desktop()), desktop0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNames,
+    ::testing::Values(HostileName{"SurnameIntoAnotherClass", "Ivan;..\\8b\\Other;a"},
+                      HostileName{"SurnameIntoAnotherClassWithSlashes", "Ivan;../8b/Other;a"},
+                      HostileName{"NameUpToTheClassFolder", "\\..;Petrov;a"},
+                      HostileName{"NameUpToTheClassFolderWithASlash", "/..;Sidorov;a"},
+                      HostileName{"SurnameIntoAPupilsFolder", "Ivan;x\\..\\Petrov;a"},
+                      HostileName{"SurnameBelowAnotherPupil", "sub;Petrov Ivan\\x;a"},
+                      HostileName{"SurnameTakingAnotherPupilsLink", "Ivan;x/Petrov;b"},
+                      HostileName{"SurnameTakingAnotherPupilsLinkWithABackslash", "Ivan;x\\Other;b"},
+                      HostileName{"AbsoluteSurname", "Ivan;/tmp/x;a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A planted link at the class level is no pupil's folder: the registration
+// makes nothing through it and puts no link to it, the deletion removes
+// nothing it leads to.
+TEST_F(AccountsTest, AClassFolderThatIsALinkIsNeitherFilledNorLinkedNorEmptied) {
+  TempDir outside;
+  fs::create_directories(outside.path() + "/Petrov Ivan");
+  WriteFile(outside.path() + "/Petrov Ivan/keep.txt", "keep");
+  fs::create_symlink(outside.path(), folders() + "/8a");
+  const auto before = Snapshot(outside.path());
+  Send("addUser", "Anna;Orlova;a;pw;1");
+  EXPECT_EQ(LastAnswer(), "registred=1");
+  Send("addUser", "Ivan;Petrov;a;pw;1");
+  EXPECT_EQ(LastAnswer(), "registred=2");
+  EXPECT_EQ(Snapshot(outside.path()), before);
+  EXPECT_TRUE(fs::is_empty(desktop()));
+  Send("deleteUser", "2");
+  EXPECT_EQ(LastAnswer(), "UserDeleted=true");
+  EXPECT_EQ(Snapshot(outside.path()), before);
+}
+
 } // namespace

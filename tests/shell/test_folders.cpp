@@ -2,6 +2,7 @@
 // list of the folder's files, all inside the personal folders.
 #include "ShellFixture.h"
 
+
 #include <filesystem>
 #include <set>
 
@@ -164,6 +165,125 @@ TEST_F(FoldersTest, AFolderThatLeadsOutOfThePersonalFoldersIsNotWrittenOrListed)
   EXPECT_FALSE(Exists((outside / "a.vcx").string()));
   EXPECT_FALSE(Exists((outside / "r.html").string()));
   fs::remove_all(outside);
+}
+
+// ---- Hostile names and links ----------------------------------------------------
+
+
+// A file name that climbs out of its media folder copies nothing: not the
+// database, not the settings, not another media folder's file, nothing
+// outside the program folder.
+TEST_F(FoldersTest, SaveFileCopiesOnlyFromTheMediaFolderOfTheType) {
+  LogIn("8a\Petrov Ivan");
+  fs::create_directories(folders() + "/8a/Petrov Ivan");
+  fs::create_directories(dir() + "/database");
+  WriteFile(dir() + "/database/qov_db.adb", "the database");
+  WriteFile(dir() + "/settings.conf", "DatabasePassword=secret");
+  const std::string outside = dir() + "-outside.txt";
+  WriteFile(outside, "outside");
+  const std::string outsideName = fs::path(outside).filename().string();
+  for (const std::string& name : {std::string("..\\..\\database\\qov_db.adb"), std::string("../../settings.conf"),
+                                  std::string("..\\table\\page1.dfg"), std::string("..\\..\\..\\") + outsideName,
+                                  std::string("sub\\..\\..\\..\\settings.conf")}) {
+    dialogs_.service.boxes.clear();
+    Send("save_file", "Title;" + name + ";photo");
+    EXPECT_EQ(Boxes(), (std::vector{B(kNotAllCopied)})) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(folders() + "/8a/Petrov Ivan"));
+  EXPECT_EQ(Snapshot(folders()).size(), 2u);  // 8a and his folder
+  fs::remove(outside);
+}
+
+struct PlantCase {
+  const char* name;
+  const char* at;  // below the program folder
+  const char* to;  // "" for a dangling link, else below the program folder's parent
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.at << " -> " << c.to; }
+
+class PlantedLinkTest : public FoldersTest, public ::testing::WithParamInterface<PlantCase> {
+protected:
+  void SetUp() override {
+    FoldersTest::SetUp();
+    outside_ = dir() + "-outside";
+    fs::create_directories(outside_ + "/Petrov Ivan");
+    WriteFile(outside_ + "/report.html", "outside report");
+    WriteFile(outside_ + "/a.vcx", "outside a");
+    WriteFile(outside_ + "/Petrov Ivan/report.html", "outside pupil report");
+    fs::create_directories(folders() + "/8a/Petrov Ivan");
+    fs::create_directories(folders() + "/8b/Other Pupil");
+    WriteFile(folders() + "/8b/Other Pupil/report.html", "other pupil's report");
+  }
+  void TearDown() override {
+    fs::remove_all(outside_);
+    FoldersTest::TearDown();
+  }
+  std::string outside_;
+};
+
+// Whatever level of the personal folder is a link, the copies, the report
+// and the listing neither follow it nor report a success.
+TEST_P(PlantedLinkTest, NothingIsWrittenOrListedThroughIt) {
+  const PlantCase& c = GetParam();
+  const std::string at = dir() + "/" + c.at;
+  fs::remove_all(at);
+  std::string to = *c.to ? std::string(c.to) : std::string("nothing-here");
+  to = to.rfind("folders", 0) == 0 ? dir() + "/" + to : outside_ + "/" + to;
+  fs::create_symlink(to, at);
+  const auto outside = Snapshot(outside_);
+  const auto other = Snapshot(folders() + "/8b");
+  LogIn("8a/Petrov Ivan");
+
+  Send("save_file", "Title;a.vcx;photo");
+  Send("save_test_to_html", "report.html|<p>new</p>");
+  Send("getUsersFiles");
+  const std::string list = LastAnswer();
+  // A planted file link spoils only its own name: the copy beside it is made.
+  const bool fileLink = std::string(c.at).find("/report.html") != std::string::npos;
+  EXPECT_EQ(Boxes(), (std::vector{B(fileLink ? kCopied : kNotAllCopied), B(kReportFailed)}));
+  EXPECT_EQ(Snapshot(outside_), outside);
+  EXPECT_EQ(Snapshot(folders() + "/8b"), other);
+  EXPECT_FALSE(Exists(outside_ + "/nothing-here"));
+  EXPECT_TRUE(fs::is_symlink(at));
+  // A folder reached through a link is not listed; a planted file link is
+  // listed by its name only.
+  if (fileLink)
+    EXPECT_TRUE(list == "UsersFiles=report.html;a.vcx" || list == "UsersFiles=a.vcx;report.html") << list;
+  else
+    EXPECT_EQ(list, "UsersFiles=");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PlantedLinkTest,
+    ::testing::Values(PlantCase{"ReportToAnOutsideFile", "folders/8a/Petrov Ivan/report.html", "report.html"},
+                      PlantCase{"ReportToAnotherPupilsReport", "folders/8a/Petrov Ivan/report.html",
+                                "folders/8b/Other Pupil/report.html"},
+                      PlantCase{"ReportDangling", "folders/8a/Petrov Ivan/report.html", ""},
+                      PlantCase{"PupilFolderToAnOutsideFolder", "folders/8a/Petrov Ivan", "Petrov Ivan"},
+                      PlantCase{"PupilFolderToAnotherPupil", "folders/8a/Petrov Ivan", "folders/8b/Other Pupil"},
+                      PlantCase{"PupilFolderDangling", "folders/8a/Petrov Ivan", ""},
+                      PlantCase{"ClassFolderToAnOutsideFolder", "folders/8a", ""},
+                      PlantCase{"ClassFolderToAnotherClass", "folders/8a", "folders/8b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The personal folder on a small file system that is full: a report that
+// cannot be written leaves the older one whole and shows the failure box.
+TEST_F(FoldersTest, AReportThatDoesNotFitKeepsTheOlderOneWhole) {
+  ScopedTmpfs disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "NOT RUN: no full disk to test with: " << disk.error();
+  AppDir = text::Utf8ToAnsi(disk.path()) + "\\";
+  const std::string me = disk.path() + "/folders/8a/Petrov Ivan";
+  fs::create_directories(me);
+  WriteFile(me + "/report.html", "<p>the older report</p>");
+  LogIn("8a\\Petrov Ivan");
+  disk.Fill();
+
+  Send("save_test_to_html", "report.html|" + std::string(64 * 1024, 'x'));
+  EXPECT_EQ(Boxes(), (std::vector{B(kReportFailed)}));
+  EXPECT_EQ(ReadFile(me + "/report.html"), "<p>the older report</p>");
+  Send("getUsersFiles");
+  EXPECT_EQ(LastAnswer(), "UsersFiles=report.html");  // nothing half-written beside it
 }
 
 } // namespace

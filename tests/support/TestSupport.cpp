@@ -1,6 +1,18 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +33,7 @@ TempDir::~TempDir() {
   // Make everything writable again so read-only fixtures go too.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_symlink()) continue;  // a link's target is no part of the folder
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
   }
@@ -55,6 +68,55 @@ void WriteSettingsFile(const std::string& dir, const std::string& installMode) {
   f << "DefaultMediaKey=" << int(s.defaultMediaKey) << "\n";
 }
 
+bool RunUnprivileged(const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return true;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0 || ::geteuid() == 0)
+      ::_exit(77);
+    ::setenv("TMPDIR", "/tmp", 1);
+    body();
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the unprivileged part of the case failed (see its messages above), status " << status;
+  return true;
+}
+
+ScopedTmpfs::ScopedTmpfs(std::size_t bytes) : path_(dir_.path()) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
+    mounted_ = true;
+  else
+    error_ = std::string("cannot mount a tmpfs (") + std::strerror(errno) + "; it needs root)";
+}
+
+ScopedTmpfs::~ScopedTmpfs() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void ScopedTmpfs::Fill(const std::string& name) const {
+  const int fd = ::open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::vector<char> chunk(65536, 'f');
+  for (std::size_t size = chunk.size(); size > 0; size /= 2)
+    while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  ::close(fd);
+}
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -75,6 +137,25 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(root, ec))) return out;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    std::string v = std::to_string(st.st_mode);
+    if (S_ISLNK(st.st_mode))
+      v += " -> " + fs::read_symlink(it->path()).string();
+    else if (S_ISREG(st.st_mode))
+      v += " " + ReadFile(it->path().string());
+    out[fs::relative(it->path(), root).string()] = v;
+  }
+  return out;
 }
 
 } // namespace testing_support

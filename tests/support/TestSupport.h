@@ -6,7 +6,10 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,9 +48,41 @@ void UseTestSettings();
 // (the folder to put in XDG_CONFIG_DIRS), with an optional InstallMode.
 void WriteSettingsFile(const std::string& dir, const std::string& installMode = {});
 
+// Runs body as an unprivileged user (user and group 65534, no other groups),
+// for the cases where permission bits matter: as root, in a child process
+// that drops its rights first (its failures are reported as the case's own);
+// as any other user, in place. Answers false when the rights cannot be
+// dropped: the case must then report itself as not run (GTEST_SKIP).
+bool RunUnprivileged(const std::function<void()>& body);
+
+// A small tmpfs mounted on a fresh folder for the life of the object (a full
+// disk on demand); mounting needs root. When it cannot be mounted, mounted()
+// is false and error() says why: the case must report itself as not run.
+class ScopedTmpfs {
+public:
+  explicit ScopedTmpfs(std::size_t bytes);
+  ~ScopedTmpfs();
+  ScopedTmpfs(const ScopedTmpfs&) = delete;
+  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+  // Writes dir/name until the file system has no byte left.
+  void Fill(const std::string& name = ".filler") const;
+
+private:
+  TempDir dir_;
+  std::string path_;
+  std::string error_;
+  bool mounted_ = false;
+};
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// Everything below a folder, by path relative to it: kind and mode, a file's
+// content, a link's text (links are never followed). Empty when it is missing.
+std::map<std::string, std::string> Snapshot(const std::string& root);
 
 } // namespace testing_support
