@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 // "outside" folder beside them that holds what a link may lead to.
 class PersonalAreaTest : public ::testing::Test {
 protected:
-  void SetUp() override { Make(root_.path()); }
+  void SetUp() override {
+    UseTestSettings();
+    Make(root_.path());
+  }
   void TearDown() override { AppDir.clear(); }
 
   void Make(const std::string& root) {
@@ -101,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ClassFolderDangling", "app/folders/8a", "", "8a\\Petrov Ivan"},
         LinkCase{"PrivilegedFolderToAnOutsideFolder", "app/folders/Sidorova Anna", "outside/dir", "Sidorova Anna"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same copies where nothing is planted are made: the refusals above are
+// the links' doing.
+TEST_F(PersonalAreaTest, WithoutALinkTheCopiesAreMade) {
+  for (const char* folder : {"8a\\Petrov Ivan", "8a/Petrov Ivan", "8a\\.\\Petrov Ivan", "8a\\dir", "Sidorova Anna"})
+    EXPECT_TRUE(SaveToPersonalFolder(media_, "lesson1.dfg", folder, "doc")) << folder;
+  EXPECT_EQ(ReadFile(P("app/folders/8a/Petrov Ivan/lesson1.doc")), "the companion document");
+  EXPECT_EQ(ReadFile(P("app/folders/Sidorova Anna/lesson1.doc")), "the companion document");
+  EXPECT_TRUE(SaveToPath(media_, "lesson1.dfg", text::Utf8ToAnsi(P("chosen.doc")), "doc"));
+  EXPECT_EQ(ReadFile(P("chosen.doc")), "the companion document");
+}
 
 // ".." in the user folder never passes, also where it would come back inside
 // (another pupil's folder, the class folder, the folders folder).

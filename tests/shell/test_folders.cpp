@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantCase{"PupilFolderToAnOutsideFolder", "folders/8a/Petrov Ivan", "Petrov Ivan"},
                       PlantCase{"PupilFolderToAnotherPupil", "folders/8a/Petrov Ivan", "folders/8b/Other Pupil"},
                       PlantCase{"PupilFolderDangling", "folders/8a/Petrov Ivan", ""},
-                      PlantCase{"ClassFolderToAnOutsideFolder", "folders/8a", ""},
+                      PlantCase{"ClassFolderToAnOutsideFolder", "folders/8a", "."},
+                      PlantCase{"ClassFolderDangling", "folders/8a", ""},
                       PlantCase{"ClassFolderToAnotherClass", "folders/8a", "folders/8b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
