@@ -96,7 +96,11 @@ bool ForcePersonalDirs(const AnsiString& relativePath) {
   AnsiString at;
   for (const AnsiString& piece : pieces) {
     at += piece;
-    fs1251::CreateDirBelow(FoldersRoot(), at);  // an existing folder or a failure is passed over
+    // An empty first level (an empty path) makes the folders folder itself.
+    if (at.empty())
+      fs1251::CreateDir(FoldersRoot());
+    else
+      fs1251::CreateDirBelow(FoldersRoot(), at);  // an existing folder or a failure is passed over
     at += "\\";
   }
   return true;

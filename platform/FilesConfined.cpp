@@ -115,8 +115,9 @@ bool ReplaceAt(int dirFd, const std::string& name, const void* data, std::size_t
     if (!fd.ok() && errno != EEXIST) break;
   }
   if (!fd.ok()) {
-    // A folder that takes no new file: the file itself may still be writable.
-    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+    // A folder that takes no new file: the file itself may still be written,
+    // unless it has other names too (a hard link): those would change with it.
+    if (exists && old.st_nlink == 1 && (errno == EACCES || errno == EPERM || errno == EROFS))
       return RewriteInPlace(dirFd, name, old, data, size);
     return false;
   }

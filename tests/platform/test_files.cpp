@@ -362,4 +362,38 @@ TEST_F(FilesTest, SetReadOnlyNeverChangesWhatALinkNames) {
   EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
+// A hard link to an outside file and a FIFO planted in the tree: the file is
+// replaced by a new one of its own (the outside file keeps its content), the
+// FIFO is refused at once (nothing waits for a reader).
+TEST_F(ConfinedTest, HardLinksAreReplacedAndFifosRefused) {
+  std::filesystem::create_hard_link(F("outside/victim.txt"), F("root/8a/Petrov Ivan/hard.txt"));
+  EXPECT_TRUE(fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\hard.txt", "mine", 4));
+  EXPECT_EQ(ReadFile(F("root/8a/Petrov Ivan/hard.txt")), "mine");
+  EXPECT_EQ(ReadFile(F("outside/victim.txt")), "precious");
+  ASSERT_EQ(::mkfifo(F("root/8a/Petrov Ivan/fifo").c_str(), 0666), 0);
+  EXPECT_FALSE(fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\fifo", "x", 1));
+}
+
+// A folder that takes no new file: a writable file in it is rewritten in
+// place, but not one with another name elsewhere. Permission bits hold only
+// for an unprivileged user.
+TEST(ConfinedFolderTest, InPlaceOnlyForAFileOfOneNameAsAnUnprivilegedUser) {
+  const bool ran = testing_support::RunUnprivileged([] {
+    TempDir own;
+    std::filesystem::create_directories(own.file("root/me"));
+    WriteFile(own.file("root/me/one.txt"), "one");
+    WriteFile(own.file("outside.txt"), "precious");
+    std::filesystem::create_hard_link(own.file("outside.txt"), own.file("root/me/two.txt"));
+    ::chmod(own.file("root/me").c_str(), 0555);
+    const AnsiString root = own.ansi() + "root";
+    EXPECT_TRUE(fs1251::ReplaceFileBelow(root, "me\\one.txt", "new one", 7));
+    EXPECT_EQ(ReadFile(own.file("root/me/one.txt")), "new one");
+    EXPECT_FALSE(fs1251::ReplaceFileBelow(root, "me\\two.txt", "x", 1));
+    EXPECT_EQ(ReadFile(own.file("outside.txt")), "precious");
+    EXPECT_FALSE(fs1251::ReplaceFileBelow(root, "me\\three.txt", "x", 1));
+    ::chmod(own.file("root/me").c_str(), 0755);
+  });
+  if (!ran) GTEST_SKIP() << "NOT RUN: the rights of an unprivileged user could not be taken";
+}
+
 } // namespace

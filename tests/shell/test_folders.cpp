@@ -3,6 +3,8 @@
 #include "ShellFixture.h"
 
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
@@ -285,6 +287,17 @@ TEST_F(FoldersTest, AReportThatDoesNotFitKeepsTheOlderOneWhole) {
   EXPECT_EQ(ReadFile(me + "/report.html"), "<p>the older report</p>");
   Send("getUsersFiles");
   EXPECT_EQ(LastAnswer(), "UsersFiles=report.html");  // nothing half-written beside it
+}
+
+// A FIFO planted where the report goes: refused at once with the failure box,
+// the command does not wait for a reader.
+TEST_F(FoldersTest, AFifoInPlaceOfTheReportIsRefusedAtOnce) {
+  LogIn("8a\\Petrov Ivan");
+  fs::create_directories(folders() + "/8a/Petrov Ivan");
+  ASSERT_EQ(::mkfifo((folders() + "/8a/Petrov Ivan/report.html").c_str(), 0666), 0);
+  Send("save_test_to_html", "report.html|<p>x</p>");
+  EXPECT_EQ(Boxes(), (std::vector{B(kReportFailed)}));
+  EXPECT_TRUE(fs::is_fifo(folders() + "/8a/Petrov Ivan/report.html"));
 }
 
 } // namespace
