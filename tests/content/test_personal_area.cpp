@@ -217,4 +217,39 @@ TEST(FullDiskTest, AFailedCopyKeepsTheOlderFileWhole) {
   AppDir.clear();
 }
 
+// ---- The folders that names give ------------------------------------------------
+
+TEST(PersonalFolderNamesTest, OnlyPlainNamesGiveAFolder) {
+  struct Case {
+    AnsiString classPart, surname, name, pupil, own;
+  };
+  const AnsiString none = NoPersonalFolder();
+  const Case cases[] = {
+      {"8a", "Petrov", "Ivan", "8a\\Petrov Ivan", "Petrov Ivan"},
+      {"8а"_cp, "Петров"_cp, "Иван"_cp, "8а\\Петров Иван"_cp, "Петров Иван"_cp},
+      {"8a", "..", "..", "8a\\.. ..", ".. .."},  // one level of its own, not a parent
+      {"8a", "..\\8b\\Other", "Ivan", none, none},
+      {"8a", "../8b/Other", "Ivan", none, none},
+      {"8a", "Petrov", "\\..", none, none},
+      {"8a", "/tmp/x", "Ivan", none, none},
+      {"8a", AnsiString("Pet\0rov", 7), "Ivan", none, none},
+      {"", "Sidorova", "Anna", none, "Sidorova Anna"},  // no class: no pupil's folder
+      {".", "Sidorova", "Anna", none, "Sidorova Anna"},
+      {"..", "Sidorova", "Anna", none, "Sidorova Anna"},
+      {"8a\\..", "Petrov", "Ivan", none, "Petrov Ivan"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PupilFolder(c.classPart, c.surname, c.name, '\\'), c.pupil) << text::AnsiToUtf8(c.surname);
+    EXPECT_EQ(OwnFolder(c.surname, c.name), c.own) << text::AnsiToUtf8(c.surname);
+  }
+  EXPECT_EQ(PupilFolder("8a", "Petrov", "Ivan", '/'), "8a/Petrov Ivan");
+  // The folder of nobody's own is refused by every operation.
+  AppDir = testing_support::TempDir().ansi();
+  EXPECT_FALSE(ForcePersonalDirs(none));
+  EXPECT_FALSE(PersonalFolderExists(none));
+  EXPECT_FALSE(WritePersonalFile(none, "x.txt", "x", 1));
+  EXPECT_TRUE(PersonalFileNames(none).empty());
+  AppDir.clear();
+}
+
 } // namespace
