@@ -300,4 +300,22 @@ TEST_F(FoldersTest, AFifoInPlaceOfTheReportIsRefusedAtOnce) {
   EXPECT_TRUE(fs::is_fifo(folders() + "/8a/Petrov Ivan/report.html"));
 }
 
+// A report name that climbs, also where it would land in another pupil's
+// folder inside "folders": refused with the failure box, nobody's file changes.
+TEST_F(FoldersTest, AReportNameThatClimbsIsRefused) {
+  LogIn("8a\\Petrov Ivan");
+  fs::create_directories(folders() + "/8a/Petrov Ivan");
+  fs::create_directories(folders() + "/8b/Other Pupil");
+  WriteFile(folders() + "/8b/Other Pupil/report.html", "his report");
+  const auto before = Snapshot(dir());
+  for (const char* name : {"..\\..\\8b\\Other Pupil\\report.html", "../../8b/Other Pupil/report.html",
+                           "sub\\..\\report.html", "..\\..\\..\\escaped.html"}) {
+    dialogs_.service.boxes.clear();
+    Send("save_test_to_html", std::string(name) + "|<p>not his</p>");
+    EXPECT_EQ(Boxes(), (std::vector{B(kReportFailed)})) << name;
+  }
+  EXPECT_EQ(Snapshot(dir()), before);
+  EXPECT_FALSE(Exists(dir() + "/../escaped.html"));
+}
+
 } // namespace
