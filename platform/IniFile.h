@@ -1,7 +1,8 @@
 // A settings file in the Windows profile format ("[Section]" lines and
 // "Key=Value" lines), read and written as the program's ini file. Section
 // and key names compare without regard to Latin letter case. Every write goes
-// to disk at once; a failed write raises EIniFileException
+// to disk at once, the file replaced as a whole (fs1251::ReplaceFile), so a
+// failed write leaves it as it was and raises EIniFileException
 // ("Unable to write to <file>").
 #pragma once
 
