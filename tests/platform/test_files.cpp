@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -394,6 +396,39 @@ TEST(ConfinedFolderTest, InPlaceOnlyForAFileOfOneNameAsAnUnprivilegedUser) {
     ::chmod(own.file("root/me").c_str(), 0755);
   });
   if (!ran) GTEST_SKIP() << "NOT RUN: the rights of an unprivileged user could not be taken";
+}
+
+// Another user swaps a folder of the tree for a link to an outside folder
+// and back, as fast as he can, while files are written and trees removed:
+// whatever the interleaving, nothing lands in or goes from the outside folder.
+TEST_F(ConfinedTest, AFolderSwappedForALinkMeanwhileLeadsNowhere) {
+  WriteFile(F("outside/dir/keep.txt"), "keep");
+  const std::string me = F("root/8a/Petrov Ivan");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      ::rename((me + "/sub").c_str(), (me + "/sub.real").c_str());
+      ::symlink(F("outside/dir").c_str(), (me + "/sub").c_str());
+      ::unlink((me + "/sub").c_str());
+      ::rename((me + "/sub.real").c_str(), (me + "/sub").c_str());
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    // The tree is made by the confined operations too: the test's own
+    // writes must not pass the swapped link either.
+    fs1251::CreateDirBelow(Root(), "8a\\Petrov Ivan\\sub");
+    fs1251::CreateDirBelow(Root(), "8a\\Petrov Ivan\\sub\\deeper");
+    fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\sub\\deeper\\f.txt", "f", 1);
+    fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\sub\\x.txt", "x", 1);
+    fs1251::ReplaceFileBelow(Root(), "8a\\Petrov Ivan\\sub\\deeper\\y.txt", "y", 1);
+    fs1251::RemoveTreeBelow(Root(), "8a\\Petrov Ivan\\sub");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(ReadFile(F("outside/dir/keep.txt")), "keep");
+  EXPECT_FALSE(Exists(F("outside/dir/x.txt")));
+  EXPECT_FALSE(Exists(F("outside/dir/deeper")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(F("outside/dir")), {}), 1);
 }
 
 } // namespace
