@@ -6,7 +6,9 @@
 
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -122,6 +124,12 @@ std::optional<detail::Salt> SaltOf(sqlite3* db, sqlite3_int64* databaseSize) {
   return salt;
 }
 
+int RetryTakenLock(void*, int retriesSoFar) {
+  if (retriesSoFar >= kLockRetryCount) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryDelayMs));
+  return 1;
+}
+
 } // namespace
 
 Connection::Connection(const std::string& path, const std::string& password, KeyMode mode) {
@@ -137,7 +145,9 @@ Connection::Connection(const std::string& path, const std::string& password, Key
   }
   try {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 0);  // a held file fails at once
+    // A file that another connection holds is tried again, kLockRetryCount
+    // times kLockRetryDelayMs apart, before the opening fails.
+    sqlite3_busy_handler(db_, RetryTakenLock, nullptr);
     // The salt never changes once the database holds its first page; a new
     // database gets a random one, which its first write stores.
     std::optional<detail::Salt> salt;
