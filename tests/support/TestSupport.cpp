@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +79,39 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool CanSwitchUsers() { return ::geteuid() == 0; }
+
+int RunAsUser(unsigned uid, const std::function<int()>& fn) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return 125;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(125);
+    int rc = 1;
+    try {
+      rc = fn();
+    } catch (...) {
+      rc = 124;
+    }
+    std::fflush(nullptr);
+    ::_exit(rc);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return 125;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> AsUserCommand(unsigned uid) {
+  const std::string id = std::to_string(uid);
+  return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+}
+
+void OpenToAll(const std::string& path, bool sticky) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(path, perms::all | (sticky ? perms::sticky_bit : perms::none),
+                               std::filesystem::perm_options::replace);
 }
 
 } // namespace testing_support
