@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ struct LoggedBox {
 
 class ProgramRunner {
 public:
-  ProgramRunner();
+  // programName: the name of the program folder (the working directory),
+  // which may be any native name.
+  explicit ProgramRunner(const std::string& programName = "program");
   ~ProgramRunner();
 
   // The program folder (working directory of the run), POSIX.
-  std::string programDir() const { return root_.path() + "/program"; }
+  std::string programDir() const { return root_.path() + "/" + programName_; }
   std::string exePath() const { return root_.path() + "/bin/velmira"; }
   std::string iniPath() const { return exePath() + ".ini"; }
   std::string configDir() const { return root_.path() + "/config"; }
@@ -35,8 +38,13 @@ public:
   std::string desktopDir() const { return root_.path() + "/home/Desktop"; }
   std::string path(const std::string& rel) const { return root_.path() + "/" + rel; }
 
-  // Extra environment for the run (e.g. VELMIRA_MOUNTS).
+  // Extra environment for the run (e.g. VELMIRA_MOUNTS), and variables that
+  // the run must not have.
   std::map<std::string, std::string> env;
+  std::vector<std::string> unset;
+  // Runs the program as this user (no supplementary groups; needs root):
+  // the runner's folders become the user's.
+  std::optional<unsigned> user;
 
   // Starts the program; Wait() waits for it to end.
   void Start();
@@ -53,6 +61,7 @@ public:
 
 private:
   TempDir root_;
+  std::string programName_;
   pid_t pid_ = -1;
 };
 
