@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ struct LoggedBox {
   std::string text;  // UTF-8
   bool operator==(const LoggedBox&) const = default;
 };
+inline void PrintTo(const LoggedBox& b, std::ostream* os) { *os << b.kind << ": " << b.text; }
+
+// The warning of a start without a database, the first box of most runs.
+inline const LoggedBox kNoDatabase{
+    "warning",
+    "База данных повреждена или недоступна. Вы можете использовать программу в режиме, исключающем авторизацию "
+    "пользователя и сохранение результатов работы. Переустановка программы может решить эту проблему."};
 
 class ProgramRunner {
 public:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace testing_support;
 
@@ -48,6 +49,96 @@ TEST(ProgramAccountsTest, ARegisteredPupilHasHisRowFolderReportLinkAndRemembered
   const AnsiString key = TestSettings().textEncodingKey;
   EXPECT_NE(ini.find("LastSurname=" + EncodeText(text::Utf8ToAnsi("Петров"), key)), std::string::npos) << ini;
   EXPECT_NE(ini.find("LastPassword=" + EncodeText(text::Utf8ToAnsi("тайна"), key)), std::string::npos) << ini;
+}
+
+// The home folder under a user name that code page 1251 cannot write: the
+// pupil's link still lies on that user's desktop.
+TEST(ProgramAccountsTest, TheLinkLiesOnTheDesktopOfAHomeOutsideTheCodePage) {
+  UseTestSettings();
+  for (const char* user : {"Łukasz", "Jürgen", "日本"}) {
+    ProgramRunner run;
+    CreateDatabaseFile(text::Utf8ToAnsi(run.programDir()) + "\\");
+    std::filesystem::create_directories(run.programDir() + "/folders");
+    const std::string home = run.path(std::string("home-") + user);
+    std::filesystem::create_directories(home + "/Desktop");
+    run.env["HOME"] = home;
+    run.env["XDG_CONFIG_HOME"] = home + "/.config";
+    swfgen::Movie m;
+    m.frame().fscommand("addUser", "Иван;Петров;а;тайна;1").fscommand("app_exit", "0");
+    m.writeFile(run.programDir() + "/start.swf");
+    ASSERT_EQ(run.Run(), 0) << user;
+    EXPECT_TRUE(run.Boxes().empty()) << user;
+    EXPECT_TRUE(Exists(home + "/Desktop/Вельмира Петров Иван.desktop")) << user;
+  }
+}
+
+// Another process opens and closes the database file in a loop while the
+// movie stores its results: every one is stored and answered.
+TEST(ProgramAccountsTest, NoResultIsLostWhileAnotherProcessUsesTheFile) {
+  constexpr int kResults = 25;
+  UseTestSettings();
+  ProgramRunner run;
+  CreateDatabaseFile(text::Utf8ToAnsi(run.programDir()) + "\\");
+  swfgen::Movie m;
+  auto& f = m.frame();
+  for (int test = 1; test <= kResults; ++test) f.fscommand("addTestResult", "1;1;" + std::to_string(test) + ";5;1;x");
+  f.fscommand("app_exit", "0");
+  m.writeFile(run.programDir() + "/start.swf");
+
+  store_test::Helper other({"hold-loop", run.programDir(), "40"});
+  ASSERT_EQ(other.ReadLine(), "held");
+  ASSERT_EQ(run.Run(), 0);
+  other.Kill();
+  EXPECT_TRUE(run.Boxes().empty());
+  EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM results"),
+            std::to_string(kResults));
+}
+
+// While another process keeps the file, the user can still read the
+// book's boxes and leave it; the store's commands are answered as failed.
+// The movie waits, asking for the personal folder's files, until the test
+// has let the other process take the file and put "go" there.
+TEST(ProgramAccountsTest, TheBookCanBeLeftWhileAnotherProcessKeepsTheFile) {
+  UseTestSettings();
+  ProgramRunner run;
+  CreateDatabaseFile(text::Utf8ToAnsi(run.programDir()) + "\\");
+  std::filesystem::create_directories(run.programDir() + "/folders");
+  swfgen::Movie m;
+  m.frame().fscommand("debug", "ready").fscommand("getUsersFiles", "");
+  m.frame()
+      .getVariable("UsersFiles")
+      .push("go")
+      .equals2()
+      .not_()
+      .ifTrue("wait")
+      .fscommand("debug", "still here")
+      .fscommand("addTestResult", "1;1;1;5;1;x")
+      .getVariable("ResultAdded")
+      .push("false")
+      .equals2()
+      .not_()
+      .ifTrue("wrong")
+      .fscommand("debug", "leaving")
+      .fscommand("app_exit", "0")
+      .stop()
+      .jump("wait")
+      .label("wrong")
+      .fscommand("debug", "a false success")
+      .fscommand("app_exit", "0")
+      .stop()
+      .label("wait");
+  m.frame().fscommand("getUsersFiles", "").gotoFrame(2).play();
+  m.writeFile(run.programDir() + "/start.swf");
+
+  run.Start();
+  ASSERT_TRUE(run.WaitForBoxes(1));  // past the start-up check: the file is free again
+  store_test::Helper other({"hold", run.programDir(), "-1"});
+  ASSERT_EQ(other.ReadLine(), "held");
+  WriteFile(run.programDir() + "/folders/go", "");
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.Boxes(), (std::vector<LoggedBox>{{"message", "ready"}, {"message", "still here"}, {"message", "leaving"}}));
+  other.Kill();
+  EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM results"), "0");
 }
 
 } // namespace
