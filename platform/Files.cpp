@@ -40,11 +40,6 @@ std::string PlainPosix(std::string_view path) {
   return utf8;
 }
 
-std::string WithoutTrailingSeparators(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
 } // namespace
 
 std::string ToPosix(const AnsiString& path) {
@@ -70,11 +65,28 @@ AnsiString FromPosix(const std::string& posixPath) {
   return text::Utf8ToAnsi(posixPath);
 }
 
+// The end of the path's last level that code page 1251 cannot write whole
+// or that holds a backslash (which would read as a separator); 0 for none.
+std::size_t EndOfLastForeignLevel(std::string_view path) {
+  std::size_t end = 0;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t next = path.find('/', start);
+    if (next == std::string_view::npos) next = path.size();
+    const std::string_view level = path.substr(start, next - start);
+    if (level.find('\\') != std::string_view::npos || !text::Representable8(level)) end = next;
+    start = next + 1;
+  }
+  return end;
+}
+
 AnsiString FromNative(const std::string& posixPath) {
   if (posixPath.find('\0') != std::string::npos) return {};
-  // A backslash in a native name would be read as a separator.
-  if (text::Representable8(posixPath) && posixPath.find('\\') == std::string::npos) return FromPosix(posixPath);
-  const std::string native = WithoutTrailingSeparators(posixPath);
+  // The root ends with the last level that needs it, so that the names
+  // beside and below the levels after it are built as usual (the ini file
+  // beside the executable).
+  const std::size_t end = EndOfLastForeignLevel(posixPath);
+  if (end == 0) return FromPosix(posixPath);
+  const std::string native = posixPath.substr(0, end);
   const AnsiString ansi = text::Utf8ToAnsi(native);
   {
     std::lock_guard<std::mutex> lock(gRootsMutex);
@@ -85,7 +97,7 @@ AnsiString FromNative(const std::string& posixPath) {
     std::stable_sort(gRoots.begin(), gRoots.end(),
                      [](const NativeRoot& a, const NativeRoot& b) { return a.ansi.size() > b.ansi.size(); });
   }
-  return ansi + posixPath.substr(native.size());
+  return ansi + text::Utf8ToAnsi(std::string_view(posixPath).substr(native.size()));
 }
 
 void ClearNativeRoots() {

@@ -27,15 +27,18 @@ AnsiString FromPosix(const std::string& posixPath);
 // Paths that the system gives (the working directory, a disc's mount point,
 // the desktop folder, a file chosen in a dialog) may hold characters that
 // code page 1251 cannot write, or bytes that are no UTF-8 at all. Such a
-// path is kept as a native root: its 8-bit form (with "?" for what cannot be
-// written) stands for it inside the program, and every path that begins
-// with that form, followed by a separator or nothing, reaches the file
-// system with the exact native path in its place. A path that code page 1251
-// writes whole, and that holds no backslash (which would read as a
-// separator), needs no root.
+// path, up to the end of its last level that needs it, is kept as a native
+// root: its 8-bit form (with "?" for what cannot be written) stands for it
+// inside the program, and every path that begins with that form, followed
+// by a separator or nothing, reaches the file system with the exact native
+// path in its place. Levels that code page 1251 writes whole, and that hold
+// no backslash (which would read as a separator), need no root.
+//
+// Two native paths with the same 8-bit form cannot both be roots: the one
+// given last stands for that form.
 
-// The 8-bit form of a path that the system gave; registers it as a native
-// root when its 8-bit form would lose something.
+// The 8-bit form of a path that the system gave; registers its native root
+// when its 8-bit form would lose something.
 AnsiString FromNative(const std::string& posixPath);
 // Forgets every native root (for tests).
 void ClearNativeRoots();

@@ -312,6 +312,15 @@ TEST_F(FilesTest, NativeRootsAreMatchedAsWholeLevelsLongestFirst) {
   EXPECT_EQ(fs1251::ToPosix(o), outer);
   // A longer name that begins with the same 8-bit form is another folder.
   EXPECT_NE(fs1251::ToPosix(o + "2"), tmp_.file("Łukasz2"));
+  // The root ends with the last level that needs one: a file's siblings are
+  // built from the file's own path (the ini file beside the executable).
+  const AnsiString exe = fs1251::FromNative(inner + "/bin/velmira");
+  EXPECT_EQ(fs1251::ToPosix(exe + ".ini"), inner + "/bin/velmira.ini");
+  const AnsiString named = fs1251::FromNative(tmp_.file("bin/Łódź"));
+  // A name built on an unwritable level itself is another name: it keeps
+  // its "?" and never reaches the native one.
+  EXPECT_EQ(fs1251::ToPosix(named), tmp_.file("bin/Łódź"));
+  EXPECT_EQ(fs1251::ToPosix(named + ".ini"), tmp_.file("bin/??d?.ini"));
   // A name that code page 1251 writes needs no root.
   EXPECT_EQ(fs1251::FromNative(tmp_.file("Папка")), text::Utf8ToAnsi(tmp_.file("Папка")));
   EXPECT_EQ(fs1251::FromNative(std::string("a\0b", 3)), "");

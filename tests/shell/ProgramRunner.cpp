@@ -16,9 +16,10 @@ extern char** environ;
 
 namespace testing_support {
 
-ProgramRunner::ProgramRunner(const std::string& programName) : programName_(programName) {
+ProgramRunner::ProgramRunner(const std::string& programName, const std::string& binName)
+    : programName_(programName), binName_(binName) {
   namespace fs = std::filesystem;
-  fs::create_directories(root_.path() + "/bin");
+  fs::create_directories(root_.path() + "/" + binName_);
   fs::create_directories(programDir());
   fs::create_directories(runtimeDir());
   fs::create_directories(desktopDir());

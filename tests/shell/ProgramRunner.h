@@ -33,13 +33,13 @@ inline const LoggedBox kNoDatabase{
 class ProgramRunner {
 public:
   // programName: the name of the program folder (the working directory),
-  // which may be any native name.
-  explicit ProgramRunner(const std::string& programName = "program");
+  // binName the executable's folder; both may be any native name.
+  explicit ProgramRunner(const std::string& programName = "program", const std::string& binName = "bin");
   ~ProgramRunner();
 
   // The program folder (working directory of the run), POSIX.
   std::string programDir() const { return root_.path() + "/" + programName_; }
-  std::string exePath() const { return root_.path() + "/bin/velmira"; }
+  std::string exePath() const { return root_.path() + "/" + binName_ + "/velmira"; }
   std::string iniPath() const { return exePath() + ".ini"; }
   std::string configDir() const { return root_.path() + "/config"; }
   std::string runtimeDir() const { return root_.path() + "/run"; }
@@ -70,6 +70,7 @@ public:
 private:
   TempDir root_;
   std::string programName_;
+  std::string binName_;
   pid_t pid_ = -1;
 };
 

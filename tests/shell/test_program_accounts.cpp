@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "content/uCrypto.h"
+#include "platform/Files.h"
 #include "store/uSchema.h"
 #include "tools/swfgen/swfgen.h"
 
@@ -139,6 +140,41 @@ TEST(ProgramAccountsTest, TheBookCanBeLeftWhileAnotherProcessKeepsTheFile) {
   EXPECT_EQ(run.Boxes(), (std::vector<LoggedBox>{{"message", "ready"}, {"message", "still here"}, {"message", "leaving"}}));
   other.Kill();
   EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM results"), "0");
+}
+
+// The whole round of a pupil in a program folder and a home whose names
+// code page 1251 cannot write: registration with a link, a media object
+// opened and copied, the deletion that removes the folder and the link.
+TEST(ProgramAccountsTest, APupilsRoundInFoldersOutsideTheCodePage) {
+  UseTestSettings();
+  ProgramRunner run("Łódź Jürgen");
+  CreateDatabaseFile(fs1251::FromNative(run.programDir()) + "\\");
+  std::filesystem::create_directories(run.programDir() + "/folders");
+  std::filesystem::create_directories(run.programDir() + "/data/table");
+  swfgen::Movie page;
+  page.frame().stop();
+  page.writeFile(run.programDir() + "/data/table/a.dfg");
+  const std::string home = run.path("Łukasz");
+  std::filesystem::create_directories(home + "/Desktop");
+  run.env["HOME"] = home;
+  run.env["XDG_CONFIG_HOME"] = home + "/.config";
+
+  swfgen::Movie m;
+  m.frame()
+      .fscommand("addUser", "Иван;Петров;а;тайна;1")
+      .fscommand("open_file", "a.dfg table 1")
+      .fscommand("save_file", "T;a.dfg;table")
+      .fscommand("debug", "between")
+      .fscommand("deleteUser", "1")
+      .fscommand("app_exit", "0");
+  m.writeFile(run.programDir() + "/start.swf");
+  ASSERT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.Boxes(), (std::vector<LoggedBox>{{"information", "Файлы успешно скопированы в Вашу личную директорию."},
+                                                 {"message", "between"}}));
+  EXPECT_FALSE(Exists(run.programDir() + "/folders/8а/Петров Иван"));
+  EXPECT_TRUE(Exists(run.programDir() + "/folders/8а"));
+  EXPECT_FALSE(Exists(home + "/Desktop/Вельмира Петров Иван.desktop"));
+  EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM users"), "0");
 }
 
 } // namespace

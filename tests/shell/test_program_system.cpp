@@ -57,6 +57,17 @@ TEST_P(ProgramFolderNameTest, TheProgramRunsFromIt) {
   EXPECT_TRUE(Exists(run.iniPath()));
 }
 
+// The executable in such a folder: the remembered log-in is written beside it.
+TEST_P(ProgramFolderNameTest, TheIniFileLiesBesideTheExecutable) {
+  ProgramRunner run("program", GetParam().name);
+  swfgen::Movie m;
+  m.frame().fscommand("app_exit", "Петров;Иван;а;тайна");
+  m.writeFile(run.programDir() + "/start.swf");
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.Boxes(), std::vector<LoggedBox>{kNoDatabase});
+  EXPECT_NE(ReadFile(run.iniPath()).find("LastSurname="), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, ProgramFolderNameTest,
                          ::testing::Values(FolderName{"Polish", "Łódź"}, FolderName{"German", "Jürgen"},
                                            FolderName{"Japanese", "教科書"}, FolderName{"Emoji", "книга 😀"},
