@@ -196,12 +196,7 @@ void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString&
     // written) under another name: the user is told, and nothing is done.
     if (entry->nameSeparator) {
       const WideString bad = UnrepresentableName(args, entry->nameSeparator, entry->oddPieces);
-      if (!bad.empty()) {
-        MessageDlg("Имя файла \""_cp + text::WideToAnsi(bad) +
-                       "\" содержит знаки, которые программа не может передать файловой системе. Файл не открыт и не сохранён."_cp,
-                   TMsgDlgType::mtWarning);
-        return;
-      }
+      if (!bad.empty()) return ReportUnrepresentableName(bad);
     }
     const AnsiString argText = RemoveChars(text::WideToAnsi(args), "\"");
     TMediaObjects media;
