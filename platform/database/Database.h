@@ -118,7 +118,9 @@ inline constexpr int kLockRetryDelayMs = 500;
 // One open connection to a store file. From its construction to its
 // destruction it holds the file exclusively: another connection, in this
 // process or another, waits for it through the lock retries above and fails
-// to open when the file is still held after them.
+// to open when the file is still held after them. The file is taken whole
+// (an advisory lock on it) before the engine's own locks are used, so that
+// two connections that wait for each other never both give up.
 class Connection {
 public:
   // Opens an existing store file with the password. Raises EDatabaseError
@@ -149,7 +151,9 @@ public:
   sqlite3* Handle() const { return db_; }
 
 private:
+  void ReleaseGuard() noexcept;
   sqlite3* db_ = nullptr;
+  int guard_ = -1;  // the whole-file lock (flock) that makes the connection the only one
 };
 
 // Starts a transaction on construction; rolls it back on destruction unless

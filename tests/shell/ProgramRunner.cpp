@@ -58,7 +58,7 @@ void ProgramRunner::Start() {
   for (auto& s : strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string exe = exePath();
-  const std::string dir = programDir();
+  const std::string dir = workingDir.value_or(programDir());
 
   const std::optional<unsigned> uid = user;
   pid_ = fork();

@@ -53,6 +53,9 @@ public:
   // Runs the program as this user (no supplementary groups; needs root):
   // the runner's folders become the user's.
   std::optional<unsigned> user;
+  // The working directory of the run when it is not programDir() (a program
+  // folder that several runs share).
+  std::optional<std::string> workingDir;
 
   // Starts the program; Wait() waits for it to end.
   void Start();

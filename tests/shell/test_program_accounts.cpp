@@ -177,4 +177,39 @@ TEST(ProgramAccountsTest, APupilsRoundInFoldersOutsideTheCodePage) {
   EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM users"), "0");
 }
 
+// Two users work in one shared program folder at the same time (an
+// installation whose database every user may write): each command of
+// either takes the file for a moment, and the other waits for it. Both play
+// the same menu movie, so each result is stored once and counted twice.
+TEST(ProgramAccountsTest, TwoUsersShareOneProgramFolderAndLoseNothing) {
+  VELMIRA_REQUIRE_USER_SWITCH();
+  constexpr int kResults = 15;
+  UseTestSettings();
+  TempDir shared;
+  const std::string program = shared.path() + "/book";
+  std::filesystem::create_directories(program);
+  CreateDatabaseFile(fs1251::FromNative(program) + "\\");
+  swfgen::Movie m;
+  auto& f = m.frame();
+  for (int test = 1; test <= kResults; ++test) f.fscommand("addTestResult", "1;1;" + std::to_string(test) + ";5;7;x");
+  f.fscommand("app_exit", "0");
+  m.writeFile(program + "/start.swf");
+  for (const std::string& p : {shared.path(), program, program + "/database", program + "/database/qov_db.adb"})
+    OpenToAll(p);
+
+  ProgramRunner a, b;
+  a.user = kUserA;
+  b.user = kUserB;
+  a.workingDir = b.workingDir = program;
+  a.Start();
+  b.Start();
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+  EXPECT_EQ(a.Boxes(), std::vector<LoggedBox>{});
+  EXPECT_EQ(b.Boxes(), std::vector<LoggedBox>{});
+  const std::string db = program + "/database/qov_db.adb";
+  EXPECT_EQ(store_test::Value(db, "SELECT count(*) || '/' || sum(R_Num_Pop) FROM results"),
+            std::to_string(kResults) + "/" + std::to_string(2 * kResults));
+}
+
 } // namespace

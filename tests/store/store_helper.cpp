@@ -7,6 +7,9 @@
 //   hold FOLDER MS         opens the database, says "held", keeps it MS
 //                          milliseconds (forever for -1), closes it, says
 //                          "released"
+//   add-loop FOLDER USER N stores results 1..N of the user, one command
+//                          (facade) each; says "failed T" for a result
+//                          that was not stored, "done" at the end
 //   hold-loop FOLDER MS    opens the database, keeps it MS milliseconds,
 //                          closes it, and again, until killed; says "held"
 //                          after the first opening
@@ -90,6 +93,22 @@ int Hold(const char* folder, int ms) {
   return 0;
 }
 
+int AddLoop(const char* folder, const std::string& user, int n) {
+  UseFolder(folder);
+  int failed = 0;
+  for (int test = 1; test <= n; ++test) {
+    try {
+      TDBTransaction t;
+      if (t.AddTestResult("1;1;" + std::to_string(test) + ";5;" + user + ";x") == "") continue;
+    } catch (const std::exception&) {
+    }
+    std::printf("failed %d\n", test);
+    ++failed;
+  }
+  std::printf("done\n");
+  return failed == 0 ? 0 : 6;
+}
+
 int HoldLoop(const char* folder, int ms) {
   UseFolder(folder);
   for (bool first = true;; first = false) {
@@ -112,6 +131,7 @@ int main(int argc, char** argv) {
     if (command == "open" && argc == 3) return Open(argv[2]);
     if (command == "spill" && argc == 3) return Spill(argv[2]);
     if (command == "hold" && argc == 4) return Hold(argv[2], std::stoi(argv[3]));
+    if (command == "add-loop" && argc == 5) return AddLoop(argv[2], argv[3], std::stoi(argv[4]));
     if (command == "hold-loop" && argc == 4) return HoldLoop(argv[2], std::stoi(argv[3]));
     if (command == "delete-loop" && argc == 5) return DeleteLoop(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
   } catch (const std::exception& e) {

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 using namespace store_test;
 
@@ -67,6 +69,25 @@ TEST(Exclusive, NoResultIsLostWhileAnotherProcessOpensAndClosesTheFileInALoop) {
   TDBInt s;
   TStringList entries;
   EXPECT_EQ(SplitString(entries, s.GetUserResults("1"), ';'), kResults);
+}
+
+// Processes that store at the same time each take the file for a moment
+// and wait for one another; none gives up, also when they wait in step.
+TEST(Exclusive, ProcessesStoringAtTheSameTimeAllSucceed) {
+  constexpr int kResults = 40;
+  ProgramFolder folder;
+  std::vector<std::unique_ptr<Helper>> writers;
+  for (const char* user : {"1", "2", "3"})
+    writers.push_back(std::make_unique<Helper>(std::vector<std::string>{"add-loop", folder.path(), user, std::to_string(kResults)}));
+  for (auto& w : writers) {
+    EXPECT_EQ(w->ReadLine(), "done");
+    EXPECT_EQ(w->Wait(), 0);
+  }
+  TDBInt s;
+  for (const char* user : {"1", "2", "3"}) {
+    TStringList entries;
+    EXPECT_EQ(SplitString(entries, s.GetUserResults(user), ';'), kResults) << user;
+  }
 }
 
 // The writer's transaction has already written pages into the database file
