@@ -74,6 +74,32 @@ INSTANTIATE_TEST_SUITE_P(Names, ProgramFolderNameTest,
                                            FolderName{"NotUtf8", "\xff\xfe"}, FolderName{"Backslash", "a\\b"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The XDG folders (settings, runtime folder for the guard, home and its
+// configuration) under names that code page 1251 cannot write.
+TEST(ProgramXdgTest, XdgFoldersOutsideTheCodePage) {
+  ProgramRunner first;
+  WriteSettingsFile(first.path("Jürgen/config"));
+  const std::string runtime = first.path("Jürgen/run 日本");
+  std::filesystem::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  first.env["XDG_CONFIG_DIRS"] = first.path("Jürgen/config") + ":/etc/xdg";
+  first.env["XDG_RUNTIME_DIR"] = runtime;
+  first.env["HOME"] = first.path("Łukasz");
+  first.env["XDG_CONFIG_HOME"] = first.path("Łukasz/.config ü");
+  Idle().writeFile(first.programDir() + "/start.swf");
+  first.Start();
+  ASSERT_TRUE(first.WaitForBoxes(1));
+  EXPECT_EQ(first.Boxes(), std::vector<LoggedBox>{kNoDatabase});
+  EXPECT_TRUE(Exists(runtime + "/global_qov_8.lock"));
+
+  ProgramRunner second;
+  second.env = first.env;
+  Quits("second").writeFile(second.programDir() + "/start.swf");
+  EXPECT_EQ(second.Run(), 0);
+  EXPECT_EQ(second.Boxes(), std::vector<LoggedBox>{kRunning});
+  EXPECT_TRUE(first.Running());
+}
+
 struct DiscCase {
   const char* name;
   std::string device;
