@@ -44,7 +44,9 @@ TEST_P(FreeCommandTest, IsServedWhileTheStoreIsHeldElsewhere) {
   } else {
     EXPECT_TRUE(dialogs_.boxes().empty());
   }
-  if (std::string(GetParam().command) == "app_exit") EXPECT_TRUE(form_->Closed());
+  if (std::string(GetParam().command) == "app_exit") {
+    EXPECT_TRUE(form_->Closed());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
