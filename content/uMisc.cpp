@@ -29,7 +29,7 @@ AnsiString FindContentDrive() {
   // Every disc is tried; a later match replaces an earlier one.
   for (const std::string& mountPoint : drives::OpticalMountPoints()) {
     try {
-      const AnsiString root = fs1251::FromPosix(mountPoint);
+      const AnsiString root = fs1251::FromNative(mountPoint);
       if (IsDriveReady(root) && fs1251::FileExists(root + "\\" + "start.swf")) result = root;
     } catch (...) {
       // this disc is no match

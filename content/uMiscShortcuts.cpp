@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -32,7 +33,8 @@ AnsiString FolderPart(const AnsiString& path) {
 }
 
 AnsiString StandardFolder(QStandardPaths::StandardLocation location) {
-  return fs1251::FromPosix(QStandardPaths::writableLocation(location).toStdString());
+  const QString folder = QStandardPaths::writableLocation(location);
+  return folder.isEmpty() ? AnsiString() : fs1251::FromNative(QFile::encodeName(folder).toStdString());
 }
 
 AnsiString LinkLocation(std::uint8_t mode, const AnsiString& subFolder) {

@@ -1,8 +1,10 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
+#include "platform/Files.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -53,7 +55,9 @@ public:
     }
     if (!o.fileName.empty()) dlg.selectFile(text::ToQString(o.fileName));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return text::FromQString(dlg.selectedFiles().front());
+    // A path that the system gives: kept whole where code page 1251 cannot
+    // write it.
+    return fs1251::FromNative(QFile::encodeName(dlg.selectedFiles().front()).toStdString());
   }
 
   std::optional<AnsiString> PrintDialog() override {

@@ -11,6 +11,7 @@ namespace drives {
 namespace {
 
 std::string gMountTable;
+std::string gSysfs;
 
 // The mount table writes blanks, tabs, newlines and backslashes as octal
 // escapes (\040 and so on).
@@ -27,7 +28,51 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// The device's own name, for a device directly below /dev; a link such as
+// /dev/cdrom or /dev/disk/by-label/X is followed to the device it names.
+// "" for anything else.
+std::string DeviceName(const std::string& device) {
+  std::string path = device;
+  if (char* real = ::realpath(device.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  if (path.rfind("/dev/", 0) != 0) return {};
+  const std::string name = path.substr(5);
+  return name.find('/') == std::string::npos ? name : std::string();
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The kernel's SCSI peripheral type of the block device: 5 is a CD/DVD drive.
+bool SysfsSaysOptical(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
+  std::ifstream f(SysfsRoot() + "/class/block/" + name + "/device/type");
+  int type = -1;
+  return f >> type && type == 5;
+}
+
 } // namespace
+
+bool IsOpticalMount(const std::string& device, const std::string& type) {
+  const std::string name = DeviceName(device);
+  if (name.empty()) return false;
+  // An optical drive, whatever file system its disc holds.
+  if (StartsWith(name, "sr") || SysfsSaysOptical(name)) return true;
+  // A disc image that the desktop mounted through a loop device: only with
+  // a disc's file system. A stick or a disk holding such a file system is
+  // no disc.
+  const bool discFileSystem = type == "iso9660" || type == "udf";
+  return discFileSystem && StartsWith(name, "loop");
+}
+
+void SetSysfsRoot(const std::string& path) { gSysfs = path; }
+
+std::string SysfsRoot() {
+  if (!gSysfs.empty()) return gSysfs;
+  if (const char* env = std::getenv("VELMIRA_SYSFS"); env && *env) return env;
+  return "/sys";
+}
 
 void SetMountTablePath(const std::string& path) { gMountTable = path; }
 
@@ -47,8 +92,7 @@ std::vector<std::string> OpticalMountPoints() {
     if (!(ls >> device >> mountPoint >> type)) continue;
     device = Unescape(device);
     mountPoint = Unescape(mountPoint);
-    const bool optical = type == "iso9660" || type == "udf" || device.rfind("/dev/sr", 0) == 0;
-    if (optical) out.push_back(mountPoint);
+    if (IsOpticalMount(device, type)) out.push_back(mountPoint);
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

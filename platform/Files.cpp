@@ -5,25 +5,105 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace fs1251 {
 
-std::string ToPosix(const AnsiString& path) {
-  // The system ends a name at a zero byte, so a path holding one would act
-  // on a shorter path than the one tested; it names nothing (the empty path,
-  // which every operation here refuses).
-  if (path.find('\0') != AnsiString::npos) return {};
+namespace {
+
+struct NativeRoot {
+  AnsiString ansi;     // the 8-bit form, without a trailing separator
+  std::string native;  // the path as the system gave it, likewise
+};
+
+std::mutex gRootsMutex;
+std::vector<NativeRoot> gRoots;  // the longest 8-bit form first
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// s begins with prefix as a whole path: what follows is nothing or a separator.
+bool BeginsWithPath(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0 &&
+         (s.size() == prefix.size() || IsSeparator(s[prefix.size()]) || (!prefix.empty() && IsSeparator(prefix.back())));
+}
+
+std::string PlainPosix(std::string_view path) {
   std::string utf8 = text::AnsiToUtf8(path);
   for (char& c : utf8)
     if (c == '\\') c = '/';
   return utf8;
 }
 
-AnsiString FromPosix(const std::string& posixPath) { return text::Utf8ToAnsi(posixPath); }
+} // namespace
+
+std::string ToPosix(const AnsiString& path) {
+  // The system ends a name at a zero byte, so a path holding one would act
+  // on a shorter path than the one tested; it names nothing (the empty path,
+  // which every operation here refuses).
+  if (path.find('\0') != AnsiString::npos) return {};
+  {
+    std::lock_guard<std::mutex> lock(gRootsMutex);
+    for (const NativeRoot& root : gRoots)
+      if (BeginsWithPath(path, root.ansi)) return root.native + PlainPosix(std::string_view(path).substr(root.ansi.size()));
+  }
+  return PlainPosix(path);
+}
+
+AnsiString FromPosix(const std::string& posixPath) {
+  {
+    std::lock_guard<std::mutex> lock(gRootsMutex);
+    for (const NativeRoot& root : gRoots)
+      if (BeginsWithPath(posixPath, root.native))
+        return root.ansi + text::Utf8ToAnsi(std::string_view(posixPath).substr(root.native.size()));
+  }
+  return text::Utf8ToAnsi(posixPath);
+}
+
+// The end of the path's last level that code page 1251 cannot write whole
+// or that holds a backslash (which would read as a separator); 0 for none.
+std::size_t EndOfLastForeignLevel(std::string_view path) {
+  std::size_t end = 0;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t next = path.find('/', start);
+    if (next == std::string_view::npos) next = path.size();
+    const std::string_view level = path.substr(start, next - start);
+    if (level.find('\\') != std::string_view::npos || !text::Representable8(level)) end = next;
+    start = next + 1;
+  }
+  return end;
+}
+
+AnsiString FromNative(const std::string& posixPath) {
+  if (posixPath.find('\0') != std::string::npos) return {};
+  // The root ends with the last level that needs it, so that the names
+  // beside and below the levels after it are built as usual (the ini file
+  // beside the executable).
+  const std::size_t end = EndOfLastForeignLevel(posixPath);
+  if (end == 0) return FromPosix(posixPath);
+  const std::string native = posixPath.substr(0, end);
+  const AnsiString ansi = text::Utf8ToAnsi(native);
+  {
+    std::lock_guard<std::mutex> lock(gRootsMutex);
+    // The same 8-bit form for another native path: the newer one stands for
+    // it from now on (the system gives one working directory, one desktop).
+    std::erase_if(gRoots, [&](const NativeRoot& r) { return r.ansi == ansi; });
+    gRoots.push_back({ansi, native});
+    std::stable_sort(gRoots.begin(), gRoots.end(),
+                     [](const NativeRoot& a, const NativeRoot& b) { return a.ansi.size() > b.ansi.size(); });
+  }
+  return ansi + text::Utf8ToAnsi(std::string_view(posixPath).substr(native.size()));
+}
+
+void ClearNativeRoots() {
+  std::lock_guard<std::mutex> lock(gRootsMutex);
+  gRoots.clear();
+}
 
 namespace {
 bool StatPath(const AnsiString& path, struct stat& st) {
@@ -71,13 +151,21 @@ bool DeleteFile(const AnsiString& path) {
   return ::unlink(p.c_str()) == 0;
 }
 
-AnsiString GetCurrentDir() {
+namespace {
+// The working directory as the system gives it; "" when it cannot say.
+std::string NativeCurrentDir() {
   std::vector<char> buf(PATH_MAX);
   while (!::getcwd(buf.data(), buf.size())) {
     if (errno != ERANGE) return {};
     buf.resize(buf.size() * 2);
   }
-  return FromPosix(buf.data());
+  return buf.data();
+}
+} // namespace
+
+AnsiString GetCurrentDir() {
+  const std::string cwd = NativeCurrentDir();
+  return cwd.empty() ? AnsiString() : FromNative(cwd);
 }
 
 bool SetCurrentDir(const AnsiString& path) {
@@ -195,8 +283,7 @@ bool WriteAll(const AnsiString& path, const void* data, std::size_t size) {
 std::string NormalPosix(const AnsiString& path) {
   std::string p = ToPosix(path);
   if (p.empty() || p[0] != '/') {
-    std::string cwd = ToPosix(GetCurrentDir());
-    p = cwd + "/" + p;
+    p = NativeCurrentDir() + "/" + p;
   }
   std::vector<std::string> parts;
   std::size_t i = 0;
@@ -230,7 +317,7 @@ AnsiString ExeName() {
   std::vector<char> buf(PATH_MAX + 1);
   const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   if (n <= 0) return {};
-  return FromPosix(std::string(buf.data(), static_cast<std::size_t>(n)));
+  return FromNative(std::string(buf.data(), static_cast<std::size_t>(n)));
 }
 
 } // namespace fs1251

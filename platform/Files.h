@@ -13,9 +13,35 @@
 namespace fs1251 {
 
 // "C:\x" style separators become "/", the names become UTF-8. A path holding
-// a zero byte names nothing: it maps to the empty path.
+// a zero byte names nothing: it maps to the empty path. A path that begins
+// with the 8-bit form of a native root (see FromNative) begins with that
+// root's exact native form.
 std::string ToPosix(const AnsiString& path);
+// The 8-bit form of a native path: a path below a native root gets the
+// root's 8-bit form; characters that code page 1251 has no byte for become
+// "?" (so use it for names, and FromNative for paths that the system gives).
 AnsiString FromPosix(const std::string& posixPath);
+
+// ---- Native roots ------------------------------------------------------
+//
+// Paths that the system gives (the working directory, a disc's mount point,
+// the desktop folder, a file chosen in a dialog) may hold characters that
+// code page 1251 cannot write, or bytes that are no UTF-8 at all. Such a
+// path, up to the end of its last level that needs it, is kept as a native
+// root: its 8-bit form (with "?" for what cannot be written) stands for it
+// inside the program, and every path that begins with that form, followed
+// by a separator or nothing, reaches the file system with the exact native
+// path in its place. Levels that code page 1251 writes whole, and that hold
+// no backslash (which would read as a separator), need no root.
+//
+// Two native paths with the same 8-bit form cannot both be roots: the one
+// given last stands for that form.
+
+// The 8-bit form of a path that the system gave; registers its native root
+// when its 8-bit form would lose something.
+AnsiString FromNative(const std::string& posixPath);
+// Forgets every native root (for tests).
+void ClearNativeRoots();
 
 bool FileExists(const AnsiString& path);       // a file (not a folder) is there
 bool DirectoryExists(const AnsiString& path);  // a folder is there
@@ -26,7 +52,7 @@ bool CreateDir(const AnsiString& path);        // one level; false when it fails
 bool RemoveDir(const AnsiString& path);        // an empty folder
 bool DeleteFile(const AnsiString& path);
 
-AnsiString GetCurrentDir();                    // without a trailing separator
+AnsiString GetCurrentDir();                    // without a trailing separator; a native root
 bool SetCurrentDir(const AnsiString& path);
 
 // Attributes as the program sees them.
@@ -57,7 +83,7 @@ std::string NormalPosix(const AnsiString& path);
 // True when path lies in or below folder (both resolved as above).
 bool IsInside(const AnsiString& path, const AnsiString& folder);
 
-// The running program's own file, as an 8-bit path.
+// The running program's own file, as an 8-bit path (a native root).
 AnsiString ExeName();
 
 // ---- Whole-file replacement ------------------------------------------------

@@ -131,6 +131,15 @@ AnsiString WideToAnsi(std::u16string_view wide) {
   return out;
 }
 
+bool Representable(std::u16string_view wide) {
+  const auto& t = Table();
+  for (char16_t c : wide)
+    if (c != u'?' && t.Encode(c) == '?') return false;
+  return true;
+}
+
+bool Representable8(std::string_view utf8) { return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8; }
+
 WideString AnsiToWide(std::string_view ansi) {
   const auto& t = Table();
   WideString out;

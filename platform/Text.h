@@ -16,6 +16,10 @@ namespace text {
 AnsiString Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 AnsiString WideToAnsi(std::u16string_view wide);
+// Every character of the text has a byte in code page 1251 (WideToAnsi and
+// Utf8ToAnsi keep it whole).
+bool Representable(std::u16string_view wide);
+bool Representable8(std::string_view utf8);
 WideString AnsiToWide(std::string_view ansi);
 QString ToQString(std::string_view ansi);
 AnsiString FromQString(const QString& s);

@@ -22,9 +22,16 @@ int main(int argc, char** argv) {
   PrepareFlashCode();
 
   TNamedMutex mutexHandle;
-  if (!mutexHandle.Create("global_qov_8")) {
+  const TMutexResult guard = mutexHandle.Create("global_qov_8");
+  if (guard == TMutexResult::AlreadyExists) {
     MessageDlg("Приложение уже запущено. Одновременный запуск невозможен."_cp, TMsgDlgType::mtWarning);
     return 0;
+  }
+  if (guard == TMutexResult::Failed) {
+    MessageDlg("Не удалось проверить, не запущено ли приложение: файл блокировки недоступен ("_cp +
+                   text::Utf8ToAnsi(mutexHandle.Problem()) + "). Проверьте права доступа к папке временных файлов."_cp,
+               TMsgDlgType::mtError);
+    return 1;
   }
 
   // The keys and the password come from the installation's settings; a

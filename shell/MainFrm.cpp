@@ -26,6 +26,22 @@ bool FirstActivation = true;
 
 namespace {
 AnsiString gIniOverride;
+
+// The first of the argument's name pieces that code page 1251 cannot hold;
+// empty when every name can be represented.
+WideString UnrepresentableName(const WideString& args, char16_t separator, bool oddPieces) {
+  std::size_t index = 0, start = 0;
+  for (;;) {
+    const std::size_t end = args.find(separator, start);
+    const WideString piece = args.substr(start, end == WideString::npos ? WideString::npos : end - start);
+    const bool isName = oddPieces ? index % 2 == 1 : index == 0;
+    if (isName && !text::Representable(piece)) return piece;
+    if (end == WideString::npos || (!oddPieces && index == 0)) return {};
+    start = end + 1;
+    ++index;
+  }
+}
+
 } // namespace
 
 AnsiString ProgramTitle() { return "Вельмира"_cp; }
@@ -139,38 +155,66 @@ void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString&
   struct Entry {
     const char16_t* name;
     Handler handler;
+    // The account and result commands work on the store; when its file
+    // cannot be opened they answer their failure value (setPassword has
+    // no answer). The other commands never open it.
+    bool usesStore = false;
+    const char* variable = nullptr;
+    const char* failure = nullptr;
+    // Where the argument holds file names: the separator of its pieces and
+    // which pieces are names (the first, or every odd one).
+    char16_t nameSeparator = 0;
+    bool oddPieces = false;
   };
   // Compared in this order, exactly and with case.
   static const Entry kCommands[] = {
       {u"debug", &TMainForm::CmdDebug},
       {u"askLogin", &TMainForm::CmdAskLogin},
-      {u"addUser", &TMainForm::CmdAddUser},
-      {u"validateUser", &TMainForm::CmdValidateUser},
-      {u"getUsersData", &TMainForm::CmdGetUsersData},
-      {u"getUserResults", &TMainForm::CmdGetUserResults},
-      {u"addTestResult", &TMainForm::CmdAddTestResult},
-      {u"deleteUser", &TMainForm::CmdDeleteUser},
-      {u"setPassword", &TMainForm::CmdSetPassword},
-      {u"open_file", &TMainForm::CmdOpenFile},
-      {u"save_file", &TMainForm::CmdSaveFile},
-      {u"save_test_to_html", &TMainForm::CmdSaveTestToHtml},
+      {u"addUser", &TMainForm::CmdAddUser, true, "registred", "false"},
+      {u"validateUser", &TMainForm::CmdValidateUser, true, "validated", "false"},
+      {u"getUsersData", &TMainForm::CmdGetUsersData, true, "UsersData", "nil"},
+      {u"getUserResults", &TMainForm::CmdGetUserResults, true, "UserResults", "nil"},
+      {u"addTestResult", &TMainForm::CmdAddTestResult, true, "ResultAdded", "false"},
+      {u"deleteUser", &TMainForm::CmdDeleteUser, true, "UserDeleted", "false"},
+      {u"setPassword", &TMainForm::CmdSetPassword, true},
+      {u"open_file", &TMainForm::CmdOpenFile, false, nullptr, nullptr, u' '},
+      {u"save_file", &TMainForm::CmdSaveFile, false, nullptr, nullptr, u';', true},
+      {u"save_test_to_html", &TMainForm::CmdSaveTestToHtml, false, nullptr, nullptr, u'|'},
       {u"getUsersFiles", &TMainForm::CmdGetUsersFiles},
       {u"app_exit", &TMainForm::CmdAppExit},
   };
 
   try {
+    const Entry* entry = nullptr;
+    for (const auto& e : kCommands)
+      if (command == e.name) {
+        entry = &e;
+        break;
+      }
+    if (!entry) return;
+    // A file name that code page 1251 cannot hold would be looked for (or
+    // written) under another name: the user is told, and nothing is done.
+    if (entry->nameSeparator) {
+      const WideString bad = UnrepresentableName(args, entry->nameSeparator, entry->oddPieces);
+      if (!bad.empty()) return ReportUnrepresentableName(bad);
+    }
     const AnsiString argText = RemoveChars(text::WideToAnsi(args), "\"");
     TMediaObjects media;
     std::unique_ptr<TDBTransaction> db;
-    // Without a connection the command is not served at all.
-    if (DatabaseAvailable) db = std::make_unique<TDBTransaction>();
-    Command c{argText, media, db.get()};
-    for (const auto& entry : kCommands) {
-      if (command == entry.name) {
-        (this->*entry.handler)(c);
-        break;
+    // A connection is opened only for a command that works on the store, so
+    // that the others are served while the file is held elsewhere (and while
+    // another command's box is open). Opening waits for a held file as the
+    // connection's lock retries allow.
+    if (entry->usesStore && DatabaseAvailable) {
+      try {
+        db = std::make_unique<TDBTransaction>();
+      } catch (...) {
+        if (entry->variable) Answer(entry->variable, entry->failure);
+        return;
       }
     }
+    Command c{argText, media, db.get()};
+    (this->*entry->handler)(c);
   } catch (...) {
     // The command ends here: what it did stays done, the movie gets no
     // answer, and nothing reaches the player.

@@ -212,6 +212,10 @@ void TSwfForm::ServeCommand(const WideString& command, const WideString& args) {
 }
 
 void TSwfForm::CmdOpenFile(const WideString& args) {
+  // A file name that code page 1251 cannot hold would be looked for under
+  // another name.
+  if (const WideString name = args.substr(0, args.find(u' ')); !text::Representable(name))
+    return ReportUnrepresentableName(name);
   TStringList pieces;
   SplitString(pieces, text::WideToAnsi(args), ' ');
   if (pieces.size() < 2 || !OnOpenMedia) return;  // no media type: nothing to open

@@ -30,6 +30,12 @@ void ReportOpenResult(int result) {
   }
 }
 
+void ReportUnrepresentableName(const WideString& name) {
+  MessageDlg("Имя файла \""_cp + text::WideToAnsi(name) +
+                 "\" содержит знаки, которые программа не может передать файловой системе. Файл не открыт и не сохранён."_cp,
+             TMsgDlgType::mtWarning);
+}
+
 // ---- Cascade ----------------------------------------------------------------
 
 bool TCascade::Advance(bool noWindowOpen, const QSize& screen) {

@@ -23,6 +23,10 @@ enum TOpenResult { omOk = 0, omUnknownType = 1, omCannotPlay = 2, omFormError = 
 // type or an unplayable file, an error for a window that could not be made);
 // nothing for omOk.
 void ReportOpenResult(int result);
+// Tells the user that a file name from a movie holds characters that code
+// page 1251 cannot write: it would be looked for, or written, under another
+// name, so nothing is done with it.
+void ReportUnrepresentableName(const WideString& name);
 
 // The cascade of new viewer windows: each new window goes 30 pixels right of
 // and below the one before, while it fits on the screen.

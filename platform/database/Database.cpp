@@ -2,11 +2,18 @@
 
 #include "platform/database/StoreFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <openssl/crypto.h>
 
+#include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -122,10 +129,45 @@ std::optional<detail::Salt> SaltOf(sqlite3* db, sqlite3_int64* databaseSize) {
   return salt;
 }
 
+// The whole-file lock of a connection, taken at once or after one of the
+// retries: its descriptor; -1 when the file cannot be opened (the engine
+// then reports why); -2 when it stays held by another connection.
+int TakeWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  for (int retry = 0;; ++retry) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || retry >= kLockRetryCount) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryDelayMs));
+  }
+  const int code = errno;
+  ::close(fd);
+  errno = code;
+  return -2;
+}
+
+int RetryTakenLock(void*, int retriesSoFar) {
+  if (retriesSoFar >= kLockRetryCount) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryDelayMs));
+  return 1;
+}
+
 } // namespace
 
 Connection::Connection(const std::string& path, const std::string& password, KeyMode mode) {
   detail::RegisterStoreVfs();
+  // The engine's locks are taken in steps (shared, then exclusive): two
+  // connections that both hold the first step and wait for the second would
+  // retry in step and both fail. The whole file is taken first instead, by
+  // one of them only. The descriptor is closed only after the engine has
+  // closed the file (closing another descriptor of a file drops the
+  // process's record locks on it).
+  guard_ = TakeWholeFile(path);
+  if (guard_ == -2) {
+    guard_ = -1;
+    throw EDatabaseError("cannot open the database file " + path + ": database is locked", SQLITE_BUSY);
+  }
   // No SQLITE_OPEN_CREATE: a missing file is an error, never a new database.
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, kVfsName);
   if (rc != SQLITE_OK) {
@@ -133,11 +175,14 @@ Connection::Connection(const std::string& path, const std::string& password, Key
     const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    ReleaseGuard();
     throw EDatabaseError("cannot open the database file " + path + ": " + msg, code);
   }
   try {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 0);  // a held file fails at once
+    // A file that another connection holds is tried again, kLockRetryCount
+    // times kLockRetryDelayMs apart, before the opening fails.
+    sqlite3_busy_handler(db_, RetryTakenLock, nullptr);
     // The salt never changes once the database holds its first page; a new
     // database gets a random one, which its first write stores.
     std::optional<detail::Salt> salt;
@@ -169,6 +214,7 @@ Connection::Connection(const std::string& path, const std::string& password, Key
   } catch (const EDatabaseError& e) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    ReleaseGuard();
     throw EDatabaseError("cannot open the database file " + path + ": " + e.what(), e.ErrorCode);
   }
 }
@@ -176,6 +222,12 @@ Connection::Connection(const std::string& path, const std::string& password, Key
 Connection::~Connection() {
   Rollback();
   sqlite3_close_v2(db_);
+  ReleaseGuard();
+}
+
+void Connection::ReleaseGuard() noexcept {
+  if (guard_ >= 0) ::close(guard_);  // the lock goes with the descriptor
+  guard_ = -1;
 }
 
 void Connection::Exec(const char* sql) {

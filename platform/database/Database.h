@@ -110,14 +110,23 @@ enum class KeyMode {
   NewDatabase,
 };
 
+// A lock on the file that another connection holds is tried again this many
+// times, this far apart, before the operation fails.
+inline constexpr int kLockRetryCount = 10;
+inline constexpr int kLockRetryDelayMs = 500;
+
 // One open connection to a store file. From its construction to its
 // destruction it holds the file exclusively: another connection, in this
-// process or another, fails to open at once instead of waiting.
+// process or another, waits for it through the lock retries above and fails
+// to open when the file is still held after them. The file is taken whole
+// (an advisory lock on it) before the engine's own locks are used, so that
+// two connections that wait for each other never both give up.
 class Connection {
 public:
   // Opens an existing store file with the password. Raises EDatabaseError
   // when the file is missing, is not a store file, is damaged, was made with
-  // another password or is held by another connection.
+  // another password or is still held by another connection after the lock
+  // retries.
   Connection(const std::string& path, const std::string& password, KeyMode mode = KeyMode::Cached);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -142,7 +151,9 @@ public:
   sqlite3* Handle() const { return db_; }
 
 private:
+  void ReleaseGuard() noexcept;
   sqlite3* db_ = nullptr;
+  int guard_ = -1;  // the whole-file lock (flock) that makes the connection the only one
 };
 
 // Starts a transaction on construction; rolls it back on destruction unless

@@ -50,6 +50,7 @@ protected:
     else ::unsetenv("XDG_CONFIG_DIRS");
     drives::SetMountTablePath("");
     ClearProgramFolders();
+    fs1251::ClearNativeRoots();
   }
 
   void WriteSettings(const char* installMode) {
@@ -131,7 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"BlankInTheMountPoint", "DVD", {{"/dev/sr0", "My Disc", "iso9660"}}, {"My Disc/start.swf"},
                    "My Disc"},
         FolderCase{"CyrillicMountPoint", "DVD", {{"/dev/sr0", "Учебник", "udf"}}, {"Учебник/start.swf"},
-                   "Учебник"}),
+                   "Учебник"},
+        // The desktop mounts a disc below the user's name, which code page
+        // 1251 may not write.
+        FolderCase{"MountPointBelowAUserNameOutsideTheCodePage", "DVD",
+                   {{"/dev/sr0", "media/Jürgen Łukasz/BOOK", "iso9660"}}, {"media/Jürgen Łukasz/BOOK/start.swf"},
+                   "media/Jürgen Łukasz/BOOK"},
+        FolderCase{"MountPointInJapanese", "DVD", {{"/dev/sr0", "ディスク", "udf"}}, {"ディスク/start.swf"}, "ディスク"},
+        // A disc image: counted when the desktop mounted it (a loop device),
+        // never when a stick or a disk holds it.
+        FolderCase{"ALoopMountedImageCounts", "DVD", {{"/dev/loop0", "img", "iso9660"}}, {"img/start.swf"}, "img"},
+        FolderCase{"AStickWithADiscImageNeverCounts", "DVD",
+                   {{"/dev/sr0", "a", "iso9660"}, {"/dev/sdc1", "z", "iso9660"}}, {"a/start.swf", "z/start.swf"}, "a"},
+        FolderCase{"AStickWithADiscImageAloneNeverCounts", "DVD", {{"/dev/sdc", "z", "udf"}}, {"z/start.swf"},
+                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A disc listed in the mount table whose mount point does not answer (no
@@ -148,6 +162,27 @@ TEST_F(ProgramFoldersTest, FindContentDriveSkipsDiscsThatAreNotReady) {
   EXPECT_EQ(FindContentDrive(), "");
   drives::SetMountTablePath(tmp_.file("no-such-table"));
   EXPECT_EQ(FindContentDrive(), "");
+}
+
+// The working directory that the starting shortcut gives may hold what code
+// page 1251 cannot write: the program folder is still that folder.
+TEST_F(ProgramFoldersTest, TheWorkingDirectoryIsTheProgramFolderWhateverItsName) {
+  for (const char* name : {"Łódź", "Jürgen", "日本語", "книга 😀", "\xff\xfe", "back\\slash", "Программа"}) {
+    const std::string native = tmp_.file("home/") + name + "/book";
+    stdfs::create_directories(native);
+    WriteFile(native + "/start.swf", "FWS");
+    stdfs::create_directories(native + "/database");
+    stdfs::create_directories(native + "/folders");
+    stdfs::current_path(native);
+    FormProgramFolders();
+    EXPECT_EQ(DataDir, AppDir) << name;
+    EXPECT_EQ(fs1251::ToPosix(AppDir), native + "/") << name;
+    EXPECT_TRUE(fs1251::FileExists(DataDir + "start.swf")) << name;
+    EXPECT_TRUE(fs1251::DirectoryExists(AppDir + "database")) << name;
+    ForceDirs(AppDir + "folders\\", "8а\\Петров Иван"_cp);
+    EXPECT_TRUE(stdfs::is_directory(native + "/folders/8а/Петров Иван")) << name;
+    ClearProgramFolders();
+  }
 }
 
 TEST_F(ProgramFoldersTest, ClearProgramFoldersEmptiesBoth) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QUrl>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -151,6 +154,38 @@ TEST_F(ShortcutsTest, WorkingDirectoryAndValuesOnOneLine) {
   EXPECT_NE(text.find("\nComment=two\\nlines\\\\\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nPath=" + home.path() + "/app/\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("ignored"), std::string::npos);
+}
+
+// A home, a desktop or a program folder under a name that code page 1251
+// cannot write (the user's name, the desktop's name in his language): the
+// link lies on that very desktop and points at that very folder.
+TEST_F(ShortcutsTest, DesktopAndProgramFolderOutsideTheCodePage) {
+  struct Case {
+    const char* home;
+    const char* desktop;
+  };
+  const Case cases[] = {{"Łukasz", "Pulpit"},          {"Jürgen", "Schreibtisch"}, {"Lee", "デスクトップ"},
+                        {"Ivan", "Рабочий стол 😀"}, {"a\\b", "Desktop"},      {"Žofie", "Plocha"}};
+  for (const auto& c : cases) {
+    const std::string user = home.file(std::string("users/") + c.home);
+    const std::string desktop = user + "/" + c.desktop;
+    fs::create_directories(desktop);
+    fs::create_directories(user + "/book/folders/8a/Petrov Ivan");
+    WriteFile(home.file("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+    AppDir = fs1251::FromNative(user + "/book") + "\\";
+    CreateDesktopShortcut(Pupil("8a", "Petrov Ivan"));
+    const std::string link = desktop + "/Вельмира Petrov Ivan.desktop";
+    ASSERT_TRUE(Exists(link)) << c.home << " " << c.desktop;
+    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(user + "/book/folders/8a/Petrov Ivan"));
+    EXPECT_NE(ReadFile(link).find("URL=" + folder.toEncoded().toStdString() + "\n"), std::string::npos)
+        << ReadFile(link);
+    std::string path = user + "/book/folders/8a/";  // a value writes a backslash twice
+    for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
+    EXPECT_NE(ReadFile(link).find("Path=" + path + "\n"), std::string::npos) << ReadFile(link);
+    DeleteDesktopShortcut("Petrov Ivan");
+    EXPECT_FALSE(Exists(link)) << c.home << " " << c.desktop;
+  }
+  fs1251::ClearNativeRoots();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <thread>
+#include <ostream>
 
 namespace {
 
@@ -233,6 +234,100 @@ TEST_F(FilesTest, NormalPathsAndContainment) {
   EXPECT_TRUE(fs1251::IsInside("x\\y", P("Папка")));  // relative to the current directory
   EXPECT_FALSE(fs1251::IsInside("..\\y", P("Папка")));
   EXPECT_TRUE(fs1251::IsInside("/anything", "/"));
+}
+
+// ---- Paths that the system gives ------------------------------------------
+//
+// The working directory, a disc's mount point or the desktop folder may hold
+// what code page 1251 cannot write. The program's own paths built on them
+// must still reach those very folders.
+
+struct NativeName {
+  const char* label;
+  std::string name;  // the folder's native name (bytes)
+};
+void PrintTo(const NativeName& c, std::ostream* os) { *os << c.label; }
+
+class NativeRootTest : public FilesTest, public ::testing::WithParamInterface<NativeName> {
+protected:
+  void TearDown() override {
+    FilesTest::TearDown();
+    fs1251::ClearNativeRoots();
+  }
+};
+
+TEST_P(NativeRootTest, ProgramPathsOnTheWorkingDirectoryReachItsFolder) {
+  const std::string native = tmp_.file(GetParam().name);
+  ASSERT_EQ(::mkdir(native.c_str(), 0755), 0);
+  WriteFile(native + "/start.swf", "FWS");
+  ASSERT_EQ(::chdir(native.c_str()), 0);
+
+  const AnsiString appDir = fs1251::GetCurrentDir() + "\\";
+  EXPECT_TRUE(fs1251::DirectoryExists(appDir));
+  EXPECT_TRUE(fs1251::FileExists(appDir + "start.swf"));
+  const auto movie = fs1251::ReadAll(appDir + "start.swf");
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(std::string(movie->begin(), movie->end()), "FWS");
+  EXPECT_EQ(fs1251::ToPosix(appDir + "folders\\8а\\Петров Иван"_cp), native + "/folders/8а/Петров Иван");
+
+  ASSERT_TRUE(fs1251::CreateDir(appDir + "folders"));
+  ASSERT_TRUE(fs1251::CreateDir(appDir + "folders\\8а"_cp));
+  ASSERT_TRUE(fs1251::WriteAll(appDir + "folders\\8а\\r.html"_cp, "x", 1));
+  EXPECT_EQ(ReadFile(native + "/folders/8а/r.html"), "x");
+  const auto list = fs1251::ListDir(appDir + "folders\\8а"_cp);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(std::count_if(list->begin(), list->end(), [](const auto& e) { return e.name == "r.html"; }), 1);
+
+  EXPECT_EQ(fs1251::NormalPosix(appDir + "folders\\8a\\..\\x"), native + "/folders/x");
+  EXPECT_TRUE(fs1251::IsInside(appDir + "folders\\8а\\r.html"_cp, appDir + "folders\\"));
+  EXPECT_FALSE(fs1251::IsInside(appDir + "folders\\..\\..\\x", appDir + "folders\\"));
+
+  // Back from the system: a path below the root keeps the root's 8-bit form.
+  ASSERT_TRUE(fs1251::SetCurrentDir(appDir + "folders\\8а"_cp));
+  EXPECT_EQ(fs1251::GetCurrentDir(), appDir.substr(0, appDir.size() - 1) + "/folders/8а"_cp);
+  EXPECT_TRUE(fs1251::FileExists("r.html"));
+  EXPECT_EQ(fs1251::FromPosix(native + "/folders"), appDir.substr(0, appDir.size() - 1) + "/folders");
+  EXPECT_TRUE(fs1251::DeleteFile(appDir + "folders\\8а\\r.html"_cp));
+  EXPECT_FALSE(Exists(native + "/folders/8а/r.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NativeRootTest,
+    ::testing::Values(NativeName{"Polish", "Łódź"}, NativeName{"German", "Jürgen Müller"},
+                      NativeName{"Japanese", "日本語"}, NativeName{"Emoji", "книга 😀"},
+                      NativeName{"CyrillicAndOutside", "Учебник Łukasz"},
+                      NativeName{"NotUtf8", "\xff\xfe\xe9t\xe9"}, NativeName{"Backslash", "a\\b"},
+                      NativeName{"QuestionMark", "a?b"}, NativeName{"Cyrillic", "Программа"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FilesTest, NativeRootsAreMatchedAsWholeLevelsLongestFirst) {
+  const std::string outer = tmp_.file("Łukasz");
+  const std::string inner = outer + "/Jürgen";
+  std::filesystem::create_directories(inner);
+  std::filesystem::create_directories(tmp_.file("Łukasz2"));
+  const AnsiString o = fs1251::FromNative(outer);
+  const AnsiString i = fs1251::FromNative(inner + "/");  // a trailing separator stays on the 8-bit form
+  EXPECT_EQ(o, tmp_.ansi().substr(0, tmp_.ansi().size() - 1) + "/?ukasz");
+  EXPECT_EQ(i.back(), '/');
+  EXPECT_EQ(fs1251::ToPosix(i + "x"), inner + "/x");
+  EXPECT_EQ(fs1251::ToPosix(o + "\\x"), outer + "/x");
+  EXPECT_EQ(fs1251::ToPosix(o), outer);
+  // A longer name that begins with the same 8-bit form is another folder.
+  EXPECT_NE(fs1251::ToPosix(o + "2"), tmp_.file("Łukasz2"));
+  // The root ends with the last level that needs one: a file's siblings are
+  // built from the file's own path (the ini file beside the executable).
+  const AnsiString exe = fs1251::FromNative(inner + "/bin/velmira");
+  EXPECT_EQ(fs1251::ToPosix(exe + ".ini"), inner + "/bin/velmira.ini");
+  const AnsiString named = fs1251::FromNative(tmp_.file("bin/Łódź"));
+  // A name built on an unwritable level itself is another name: it keeps
+  // its "?" and never reaches the native one.
+  EXPECT_EQ(fs1251::ToPosix(named), tmp_.file("bin/Łódź"));
+  EXPECT_EQ(fs1251::ToPosix(named + ".ini"), tmp_.file("bin/??d?.ini"));
+  // A name that code page 1251 writes needs no root.
+  EXPECT_EQ(fs1251::FromNative(tmp_.file("Папка")), text::Utf8ToAnsi(tmp_.file("Папка")));
+  EXPECT_EQ(fs1251::FromNative(std::string("a\0b", 3)), "");
+  fs1251::ClearNativeRoots();
+  EXPECT_NE(fs1251::ToPosix(o + "\\x"), outer + "/x");
 }
 
 TEST(FilesExeTest, ExeNameIsTheRunningProgram) {

@@ -115,6 +115,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, WideToAnsiTest,
                                            WideCase{"C1Control", u"\u0098", "?"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TextTest, RepresentableTellsWhatCodePage1251KeepsWhole) {
+  struct Case {
+    std::string utf8;
+    bool whole;
+  };
+  const Case cases[] = {{"", true},          {"Петров Иван", true}, {"a?b", true},      {"№ «книга» €", true},
+                        {"Łódź", false},     {"Jürgen", false},     {"日本", false},    {"😀", false},
+                        {"\xff\xfe", false}, {"\xd0", false},      {"a\xc0\xaf" "b", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::Representable8(c.utf8), c.whole) << c.utf8;
+    const QString q = QString::fromUtf8(c.utf8.data(), static_cast<qsizetype>(c.utf8.size()));
+    if (q.toUtf8().toStdString() == c.utf8) {  // valid UTF-8: the same answer for its UTF-16 form
+      EXPECT_EQ(text::Representable(std::u16string_view(reinterpret_cast<const char16_t*>(q.utf16()),
+                                                        static_cast<std::size_t>(q.size()))),
+                c.whole)
+          << c.utf8;
+    }
+  }
+  EXPECT_FALSE(text::Representable(u"\xD83D"));  // a lone surrogate
+}
+
 TEST(TextTest, UpperLatinChangesOnlyLatinLetters) {
   EXPECT_EQ(text::UpperLatin("abz AZ 09_"), "ABZ AZ 09_");
   EXPECT_EQ(text::UpperLatin("ёжик Ivan"_cp), "ёжик IVAN"_cp);

@@ -1,5 +1,6 @@
 #include "ProgramRunner.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +16,10 @@ extern char** environ;
 
 namespace testing_support {
 
-ProgramRunner::ProgramRunner() {
+ProgramRunner::ProgramRunner(const std::string& programName, const std::string& binName)
+    : programName_(programName), binName_(binName) {
   namespace fs = std::filesystem;
-  fs::create_directories(root_.path() + "/bin");
+  fs::create_directories(root_.path() + "/" + binName_);
   fs::create_directories(programDir());
   fs::create_directories(runtimeDir());
   fs::create_directories(desktopDir());
@@ -41,6 +43,14 @@ void ProgramRunner::Start() {
   vars["HOME"] = root_.path() + "/home";
   vars["VELMIRA_DIALOG_LOG"] = path("boxes.log");
   for (const auto& [k, v] : env) vars[k] = v;
+  for (const auto& k : unset) vars.erase(k);
+  if (user) {
+    // Everything below the runner's folder is the user's; the folder itself
+    // is reachable for him.
+    namespace fs = std::filesystem;
+    ::chown(root_.path().c_str(), *user, *user);
+    for (const auto& e : fs::recursive_directory_iterator(root_.path())) ::lchown(e.path().c_str(), *user, *user);
+  }
 
   std::vector<std::string> strings;
   for (const auto& [k, v] : vars) strings.push_back(k + "=" + v);
@@ -48,11 +58,14 @@ void ProgramRunner::Start() {
   for (auto& s : strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string exe = exePath();
-  const std::string dir = programDir();
+  const std::string dir = workingDir.value_or(programDir());
 
+  const std::optional<unsigned> uid = user;
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    if (uid && (setgroups(0, nullptr) != 0 || setresgid(*uid, *uid, *uid) != 0 || setresuid(*uid, *uid, *uid) != 0))
+      _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
     char* argv[] = {exe.data(), nullptr};
     execve(exe.c_str(), argv, envp.data());

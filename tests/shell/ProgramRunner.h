@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,23 +22,40 @@ struct LoggedBox {
   std::string text;  // UTF-8
   bool operator==(const LoggedBox&) const = default;
 };
+inline void PrintTo(const LoggedBox& b, std::ostream* os) { *os << b.kind << ": " << b.text; }
+
+// The warning of a start without a database, the first box of most runs.
+inline const LoggedBox kNoDatabase{
+    "warning",
+    "База данных повреждена или недоступна. Вы можете использовать программу в режиме, исключающем авторизацию "
+    "пользователя и сохранение результатов работы. Переустановка программы может решить эту проблему."};
 
 class ProgramRunner {
 public:
-  ProgramRunner();
+  // programName: the name of the program folder (the working directory),
+  // binName the executable's folder; both may be any native name.
+  explicit ProgramRunner(const std::string& programName = "program", const std::string& binName = "bin");
   ~ProgramRunner();
 
   // The program folder (working directory of the run), POSIX.
-  std::string programDir() const { return root_.path() + "/program"; }
-  std::string exePath() const { return root_.path() + "/bin/velmira"; }
+  std::string programDir() const { return root_.path() + "/" + programName_; }
+  std::string exePath() const { return root_.path() + "/" + binName_ + "/velmira"; }
   std::string iniPath() const { return exePath() + ".ini"; }
   std::string configDir() const { return root_.path() + "/config"; }
   std::string runtimeDir() const { return root_.path() + "/run"; }
   std::string desktopDir() const { return root_.path() + "/home/Desktop"; }
   std::string path(const std::string& rel) const { return root_.path() + "/" + rel; }
 
-  // Extra environment for the run (e.g. VELMIRA_MOUNTS).
+  // Extra environment for the run (e.g. VELMIRA_MOUNTS), and variables that
+  // the run must not have.
   std::map<std::string, std::string> env;
+  std::vector<std::string> unset;
+  // Runs the program as this user (no supplementary groups; needs root):
+  // the runner's folders become the user's.
+  std::optional<unsigned> user;
+  // The working directory of the run when it is not programDir() (a program
+  // folder that several runs share).
+  std::optional<std::string> workingDir;
 
   // Starts the program; Wait() waits for it to end.
   void Start();
@@ -53,6 +72,8 @@ public:
 
 private:
   TempDir root_;
+  std::string programName_;
+  std::string binName_;
   pid_t pid_ = -1;
 };
 

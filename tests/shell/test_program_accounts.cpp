@@ -4,12 +4,14 @@
 #include "StoreTestSupport.h"
 
 #include "content/uCrypto.h"
+#include "platform/Files.h"
 #include "store/uSchema.h"
 #include "tools/swfgen/swfgen.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace testing_support;
 
@@ -119,6 +121,166 @@ TEST(ProgramAccountsTest, AppExitOnAFullDiskKeepsTheIniFileWhole) {
   std::size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(disk.path())) entries += e.path().filename() != ".filler";
   EXPECT_EQ(entries, 1u);
+}
+
+// The home folder under a user name that code page 1251 cannot write: the
+// pupil's link still lies on that user's desktop.
+TEST(ProgramAccountsTest, TheLinkLiesOnTheDesktopOfAHomeOutsideTheCodePage) {
+  UseTestSettings();
+  for (const char* user : {"Łukasz", "Jürgen", "日本"}) {
+    ProgramRunner run;
+    CreateDatabaseFile(text::Utf8ToAnsi(run.programDir()) + "\\");
+    std::filesystem::create_directories(run.programDir() + "/folders");
+    const std::string home = run.path(std::string("home-") + user);
+    std::filesystem::create_directories(home + "/Desktop");
+    run.env["HOME"] = home;
+    run.env["XDG_CONFIG_HOME"] = home + "/.config";
+    swfgen::Movie m;
+    m.frame().fscommand("addUser", "Иван;Петров;а;тайна;1").fscommand("app_exit", "0");
+    m.writeFile(run.programDir() + "/start.swf");
+    ASSERT_EQ(run.Run(), 0) << user;
+    EXPECT_TRUE(run.Boxes().empty()) << user;
+    EXPECT_TRUE(Exists(home + "/Desktop/Вельмира Петров Иван.desktop")) << user;
+  }
+}
+
+// Another process opens and closes the database file in a loop while the
+// movie stores its results: every one is stored and answered.
+TEST(ProgramAccountsTest, NoResultIsLostWhileAnotherProcessUsesTheFile) {
+  constexpr int kResults = 25;
+  UseTestSettings();
+  ProgramRunner run;
+  CreateDatabaseFile(text::Utf8ToAnsi(run.programDir()) + "\\");
+  swfgen::Movie m;
+  auto& f = m.frame();
+  for (int test = 1; test <= kResults; ++test) f.fscommand("addTestResult", "1;1;" + std::to_string(test) + ";5;1;x");
+  f.fscommand("app_exit", "0");
+  m.writeFile(run.programDir() + "/start.swf");
+
+  store_test::Helper other({"hold-loop", run.programDir(), "40"});
+  ASSERT_EQ(other.ReadLine(), "held");
+  ASSERT_EQ(run.Run(), 0);
+  other.Kill();
+  EXPECT_TRUE(run.Boxes().empty());
+  EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM results"),
+            std::to_string(kResults));
+}
+
+// While another process keeps the file, the user can still read the
+// book's boxes and leave it; the store's commands are answered as failed.
+// The movie waits, asking for the personal folder's files, until the test
+// has let the other process take the file and put "go" there.
+TEST(ProgramAccountsTest, TheBookCanBeLeftWhileAnotherProcessKeepsTheFile) {
+  UseTestSettings();
+  ProgramRunner run;
+  CreateDatabaseFile(text::Utf8ToAnsi(run.programDir()) + "\\");
+  std::filesystem::create_directories(run.programDir() + "/folders");
+  swfgen::Movie m;
+  m.frame().fscommand("debug", "ready").fscommand("getUsersFiles", "");
+  m.frame()
+      .getVariable("UsersFiles")
+      .push("go")
+      .equals2()
+      .not_()
+      .ifTrue("wait")
+      .fscommand("debug", "still here")
+      .fscommand("addTestResult", "1;1;1;5;1;x")
+      .getVariable("ResultAdded")
+      .push("false")
+      .equals2()
+      .not_()
+      .ifTrue("wrong")
+      .fscommand("debug", "leaving")
+      .fscommand("app_exit", "0")
+      .stop()
+      .jump("wait")
+      .label("wrong")
+      .fscommand("debug", "a false success")
+      .fscommand("app_exit", "0")
+      .stop()
+      .label("wait");
+  m.frame().fscommand("getUsersFiles", "").gotoFrame(2).play();
+  m.writeFile(run.programDir() + "/start.swf");
+
+  run.Start();
+  ASSERT_TRUE(run.WaitForBoxes(1));  // past the start-up check: the file is free again
+  store_test::Helper other({"hold", run.programDir(), "-1"});
+  ASSERT_EQ(other.ReadLine(), "held");
+  WriteFile(run.programDir() + "/folders/go", "");
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.Boxes(), (std::vector<LoggedBox>{{"message", "ready"}, {"message", "still here"}, {"message", "leaving"}}));
+  other.Kill();
+  EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM results"), "0");
+}
+
+// The whole round of a pupil in a program folder and a home whose names
+// code page 1251 cannot write: registration with a link, a media object
+// opened and copied, the deletion that removes the folder and the link.
+TEST(ProgramAccountsTest, APupilsRoundInFoldersOutsideTheCodePage) {
+  UseTestSettings();
+  ProgramRunner run("Łódź Jürgen");
+  CreateDatabaseFile(fs1251::FromNative(run.programDir()) + "\\");
+  std::filesystem::create_directories(run.programDir() + "/folders");
+  std::filesystem::create_directories(run.programDir() + "/data/table");
+  swfgen::Movie page;
+  page.frame().stop();
+  page.writeFile(run.programDir() + "/data/table/a.dfg");
+  const std::string home = run.path("Łukasz");
+  std::filesystem::create_directories(home + "/Desktop");
+  run.env["HOME"] = home;
+  run.env["XDG_CONFIG_HOME"] = home + "/.config";
+
+  swfgen::Movie m;
+  m.frame()
+      .fscommand("addUser", "Иван;Петров;а;тайна;1")
+      .fscommand("open_file", "a.dfg table 1")
+      .fscommand("save_file", "T;a.dfg;table")
+      .fscommand("debug", "between")
+      .fscommand("deleteUser", "1")
+      .fscommand("app_exit", "0");
+  m.writeFile(run.programDir() + "/start.swf");
+  ASSERT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.Boxes(), (std::vector<LoggedBox>{{"information", "Файлы успешно скопированы в Вашу личную директорию."},
+                                                 {"message", "between"}}));
+  EXPECT_FALSE(Exists(run.programDir() + "/folders/8а/Петров Иван"));
+  EXPECT_TRUE(Exists(run.programDir() + "/folders/8а"));
+  EXPECT_FALSE(Exists(home + "/Desktop/Вельмира Петров Иван.desktop"));
+  EXPECT_EQ(store_test::Value(run.programDir() + "/database/qov_db.adb", "SELECT count(*) FROM users"), "0");
+}
+
+// Two users work in one shared program folder at the same time (an
+// installation whose database every user may write): each command of
+// either takes the file for a moment, and the other waits for it. Both play
+// the same menu movie, so each result is stored once and counted twice.
+TEST(ProgramAccountsTest, TwoUsersShareOneProgramFolderAndLoseNothing) {
+  VELMIRA_REQUIRE_USER_SWITCH();
+  constexpr int kResults = 15;
+  UseTestSettings();
+  TempDir shared;
+  const std::string program = shared.path() + "/book";
+  std::filesystem::create_directories(program);
+  CreateDatabaseFile(fs1251::FromNative(program) + "\\");
+  swfgen::Movie m;
+  auto& f = m.frame();
+  for (int test = 1; test <= kResults; ++test) f.fscommand("addTestResult", "1;1;" + std::to_string(test) + ";5;7;x");
+  f.fscommand("app_exit", "0");
+  m.writeFile(program + "/start.swf");
+  for (const std::string& p : {shared.path(), program, program + "/database", program + "/database/qov_db.adb"})
+    OpenToAll(p);
+
+  ProgramRunner a, b;
+  a.user = kUserA;
+  b.user = kUserB;
+  a.workingDir = b.workingDir = program;
+  a.Start();
+  b.Start();
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+  EXPECT_EQ(a.Boxes(), std::vector<LoggedBox>{});
+  EXPECT_EQ(b.Boxes(), std::vector<LoggedBox>{});
+  const std::string db = program + "/database/qov_db.adb";
+  EXPECT_EQ(store_test::Value(db, "SELECT count(*) || '/' || sum(R_Num_Pop) FROM results"),
+            std::to_string(kResults) + "/" + std::to_string(2 * kResults));
 }
 
 } // namespace

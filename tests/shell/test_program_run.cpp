@@ -15,10 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-const LoggedBox kNoDatabase{
-    "warning",
-    "База данных повреждена или недоступна. Вы можете использовать программу в режиме, исключающем авторизацию "
-    "пользователя и сохранение результатов работы. Переустановка программы может решить эту проблему."};
 
 // A movie that never ends by itself: it loops over its two frames.
 swfgen::Movie Idle() {

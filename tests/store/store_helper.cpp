@@ -4,6 +4,15 @@
 //                          uncommitted pages, says "ready" and waits to be killed
 //   delete-loop FOLDER A B deletes users A..B, one command (facade) each,
 //                          saying "deleted N" after each
+//   hold FOLDER MS         opens the database, says "held", keeps it MS
+//                          milliseconds (forever for -1), closes it, says
+//                          "released"
+//   add-loop FOLDER USER N stores results 1..N of the user, one command
+//                          (facade) each; says "failed T" for a result
+//                          that was not stored, "done" at the end
+//   hold-loop FOLDER MS    opens the database, keeps it MS milliseconds,
+//                          closes it, and again, until killed; says "held"
+//                          after the first opening
 // It runs with the test settings.
 
 #include "TestSupport.h"
@@ -14,9 +23,11 @@
 #include "store/uDBInterface.h"
 #include "store/uDBTransaction.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +78,49 @@ int DeleteLoop(const char* folder, int first, int last) {
   return 0;
 }
 
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int Hold(const char* folder, int ms) {
+  UseFolder(folder);
+  {
+    TDBInt store;
+    std::printf("held\n");
+    if (ms < 0)
+      for (;;) pause();
+    Sleep(ms);
+  }
+  std::printf("released\n");
+  return 0;
+}
+
+int AddLoop(const char* folder, const std::string& user, int n) {
+  UseFolder(folder);
+  int failed = 0;
+  for (int test = 1; test <= n; ++test) {
+    try {
+      TDBTransaction t;
+      if (t.AddTestResult("1;1;" + std::to_string(test) + ";5;" + user + ";x") == "") continue;
+    } catch (const std::exception&) {
+    }
+    std::printf("failed %d\n", test);
+    ++failed;
+  }
+  std::printf("done\n");
+  return failed == 0 ? 0 : 6;
+}
+
+int HoldLoop(const char* folder, int ms) {
+  UseFolder(folder);
+  for (bool first = true;; first = false) {
+    {
+      TDBInt store;
+      if (first) std::printf("held\n");
+      Sleep(ms);
+    }
+    Sleep(ms / 4 + 1);  // a short gap in which others may take the file
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +130,9 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "open" && argc == 3) return Open(argv[2]);
     if (command == "spill" && argc == 3) return Spill(argv[2]);
+    if (command == "hold" && argc == 4) return Hold(argv[2], std::stoi(argv[3]));
+    if (command == "add-loop" && argc == 5) return AddLoop(argv[2], argv[3], std::stoi(argv[4]));
+    if (command == "hold-loop" && argc == 4) return HoldLoop(argv[2], std::stoi(argv[3]));
     if (command == "delete-loop" && argc == 5) return DeleteLoop(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
   } catch (const std::exception& e) {
     std::printf("error %s\n", e.what());

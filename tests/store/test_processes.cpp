@@ -1,4 +1,5 @@
-// The database file between processes: one holder at a time, and a writer
+// The database file between processes: one holder at a time, the others
+// waiting for it through the lock retries, and a writer
 // killed in the middle of its work leaves a file that opens, is intact and
 // holds all or none of the interrupted operation.
 
@@ -8,28 +9,85 @@
 #include "platform/Settings.h"
 #include "platform/database/Database.h"
 #include "store/uDBInterface.h"
+#include "store/uDBTransaction.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 using namespace store_test;
 
 namespace {
 
-TEST(Exclusive, SecondProcessFailsAtOnceWhileAConnectionIsOpen) {
+// A held file is tried again 10 times, 500 ms apart, before the opening
+// fails: the second process gives up only after that.
+TEST(Exclusive, SecondProcessWaitsThroughTheLockRetriesThenFails) {
   ProgramFolder folder;
   {
     TDBInt holder;
+    const auto started = std::chrono::steady_clock::now();
     Helper other({"open", folder.path()});
     const std::string line = other.ReadLine();
     EXPECT_EQ(other.Wait(), 3) << line;
     EXPECT_NE(line.find("locked"), std::string::npos) << line;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(db::kLockRetryCount * db::kLockRetryDelayMs - 500));
   }
   Helper after({"open", folder.path()});
   EXPECT_EQ(after.ReadLine(), "opened");
   EXPECT_EQ(after.Wait(), 0);
+}
+
+// Another process that holds the file for a moment is waited for.
+TEST(Exclusive, AHolderThatLetsGoWithinTheRetriesIsWaitedFor) {
+  ProgramFolder folder;
+  Helper other({"hold", folder.path(), "1500"});
+  ASSERT_EQ(other.ReadLine(), "held");
+  {
+    TDBInt mine;  // waits until the other lets go
+    EXPECT_EQ(mine.AddTestResult(1, 1, 1, 5, "1", "after the wait"), "");
+  }
+  EXPECT_EQ(other.ReadLine(), "released");
+  EXPECT_EQ(other.Wait(), 0);
+}
+
+// A second process opens and closes the file in a loop while this one
+// stores results, each through a connection of its own: none is lost.
+TEST(Exclusive, NoResultIsLostWhileAnotherProcessOpensAndClosesTheFileInALoop) {
+  constexpr int kResults = 30;
+  ProgramFolder folder;
+  Helper other({"hold-loop", folder.path(), "40"});
+  ASSERT_EQ(other.ReadLine(), "held");
+  for (int test = 1; test <= kResults; ++test) {
+    TDBTransaction t;
+    EXPECT_EQ(t.AddTestResult("1;1;" + std::to_string(test) + ";5;1;x"), "") << test;
+  }
+  other.Kill();
+  TDBInt s;
+  TStringList entries;
+  EXPECT_EQ(SplitString(entries, s.GetUserResults("1"), ';'), kResults);
+}
+
+// Processes that store at the same time each take the file for a moment
+// and wait for one another; none gives up, also when they wait in step.
+TEST(Exclusive, ProcessesStoringAtTheSameTimeAllSucceed) {
+  constexpr int kResults = 40;
+  ProgramFolder folder;
+  std::vector<std::unique_ptr<Helper>> writers;
+  for (const char* user : {"1", "2", "3"})
+    writers.push_back(std::make_unique<Helper>(std::vector<std::string>{"add-loop", folder.path(), user, std::to_string(kResults)}));
+  for (auto& w : writers) {
+    EXPECT_EQ(w->ReadLine(), "done");
+    EXPECT_EQ(w->Wait(), 0);
+  }
+  TDBInt s;
+  for (const char* user : {"1", "2", "3"}) {
+    TStringList entries;
+    EXPECT_EQ(SplitString(entries, s.GetUserResults(user), ';'), kResults) << user;
+  }
 }
 
 // The writer's transaction has already written pages into the database file

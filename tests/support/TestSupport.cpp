@@ -73,25 +73,13 @@ bool RunUnprivileged(const std::function<void()>& body) {
     body();
     return true;
   }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-        ::setresuid(kNobody, kNobody, kNobody) != 0 || ::geteuid() == 0)
-      ::_exit(77);
+  const int status = RunAsUser(kUserA, [&] {
     ::setenv("TMPDIR", "/tmp", 1);
     body();
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the unprivileged part of the case failed (see its messages above), status " << status;
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  if (status == 125) return false;  // the switch itself failed
+  EXPECT_EQ(status, 0) << "the unprivileged part of the case failed (see its messages above)";
   return true;
 }
 
@@ -156,6 +144,39 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
     out[fs::relative(it->path(), root).string()] = v;
   }
   return out;
+}
+
+bool CanSwitchUsers() { return ::geteuid() == 0; }
+
+int RunAsUser(unsigned uid, const std::function<int()>& fn) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return 125;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(125);
+    int rc = 1;
+    try {
+      rc = fn();
+    } catch (...) {
+      rc = 124;
+    }
+    std::fflush(nullptr);
+    ::_exit(rc);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return 125;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> AsUserCommand(unsigned uid) {
+  const std::string id = std::to_string(uid);
+  return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+}
+
+void OpenToAll(const std::string& path, bool sticky) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(path, perms::all | (sticky ? perms::sticky_bit : perms::none),
+                               std::filesystem::perm_options::replace);
 }
 
 } // namespace testing_support

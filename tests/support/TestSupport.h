@@ -85,4 +85,27 @@ bool Exists(const std::string& path);
 // content, a link's text (links are never followed). Empty when it is missing.
 std::map<std::string, std::string> Snapshot(const std::string& root);
 
+// ---- Other users -----------------------------------------------------------
+//
+// Permission and multi-user cases run as users other than root (root ignores
+// permission bits). Switching needs root; where it is not possible, the case
+// says "NOT RUN:" and CTest reports it as skipped, never as passed.
+
+// Two user ids that own nothing on the machine (group ids of the same number).
+inline constexpr unsigned kUserA = 65534;
+inline constexpr unsigned kUserB = 65533;
+bool CanSwitchUsers();
+// Runs fn in a child process as the user (no supplementary groups) and
+// answers its exit status: fn's result, 128 + the signal when it died by
+// one, 125 when the switch failed.
+int RunAsUser(unsigned uid, const std::function<int()>& fn);
+// The command line that runs a program as the user (setpriv), for exec.
+std::vector<std::string> AsUserCommand(unsigned uid);
+// Mode 0777 (01777 with sticky) for path, so that every user reaches it.
+void OpenToAll(const std::string& path, bool sticky = false);
+
+#define VELMIRA_REQUIRE_USER_SWITCH()                                                        \
+  if (!::testing_support::CanSwitchUsers())                                                  \
+  GTEST_SKIP() << "NOT RUN: this case runs as other users and needs root to switch to them"
+
 } // namespace testing_support

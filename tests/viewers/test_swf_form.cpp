@@ -289,6 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
         OpenArgsCase{"EmptyOpensNothing", "", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A name that code page 1251 cannot hold is told; the player set is not
+// asked to look for it under another name.
+TEST_F(SwfFormTest, AFileNameTheCodePageCannotHoldIsTold) {
+  TSwfForm* w = Make({});
+  Send(w, "open_file", "łódź.dfg table 1");
+  Send(w, "open_file", "日本.dfg");
+  EXPECT_TRUE(calls.empty());
+  const std::string told = "\" содержит знаки, которые программа не может передать файловой системе. Файл не открыт и не сохранён.";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"warning:Имя файла \"??d?.dfg" + told, "warning:Имя файла \"??.dfg" + told}));
+  boxes().clear();
+  Send(w, "open_file", "Петров?.dfg table 1");  // a question mark of its own is a name like any other
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, "Петров?.dfg");
+  EXPECT_TRUE(boxes().empty());
+  delete w;
+}
+
 TEST_F(SwfFormTest, OpenResultsAreReported) {
   const std::pair<int, std::vector<std::string>> cases[] = {
       {omOk, {}},

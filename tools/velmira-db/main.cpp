@@ -31,10 +31,10 @@ int Usage() {
 }
 
 // The program folder as the program writes it: an 8-bit path ending with "\".
-AnsiString ProgramFolder(const std::string& folder) { return fs1251::FromPosix(folder) + "\\"; }
+AnsiString ProgramFolder(const std::string& folder) { return fs1251::FromNative(folder) + "\\"; }
 
 int Create(const std::string& folder) {
-  if (!fs1251::DirectoryExists(fs1251::FromPosix(folder))) {
+  if (!fs1251::DirectoryExists(fs1251::FromNative(folder))) {
     std::fprintf(stderr, "velmira-db: no folder %s\n", folder.c_str());
     return 1;
   }
