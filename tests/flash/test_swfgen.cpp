@@ -1,11 +1,16 @@
 // The movies swfgen writes, read back by a small decoder of the file format
 // of its own: shapes, placements, buttons, text fields, sprites and the
 // records of function definitions must be what a player reads.
+#include "TestSupport.h"
 #include "tools/swfgen/swfgen.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -93,13 +98,14 @@ std::vector<Tag> ReadTags(const Bytes& b, std::size_t pos) {
   return tags;
 }
 
-// The tags of a plain movie, after its header.
-std::vector<Tag> MovieTags(const swfgen::Movie& m) {
-  const Bytes file = m.build();
+// The tags of a plain movie file, after its header.
+std::vector<Tag> FileTags(const Bytes& file) {
   std::size_t pos = 8;
   ReadRect(file, pos);
   return ReadTags(file, pos + 4);
 }
+
+std::vector<Tag> MovieTags(const swfgen::Movie& m) { return FileTags(m.build()); }
 
 std::vector<Tag> TagsWithCode(const std::vector<Tag>& tags, std::uint16_t code) {
   std::vector<Tag> out;
@@ -846,6 +852,90 @@ TEST(SwfgenFile, FramesKeepTheirScriptsWhenMoreFramesAreMade) {
   ASSERT_GE(tags.size(), 2u);
   EXPECT_EQ(tags[1].code, 12);
   EXPECT_EQ(tags[1].body, Bytes({0x07, 0}));
+}
+
+// --- The command ---------------------------------------------------------------
+
+struct CommandCase {
+  const char* name;
+  std::string args;
+  int status;
+  std::vector<std::uint16_t> definitions;  // the codes of the defining tags, in order
+  std::function<void(const std::vector<Tag>&)> check;
+};
+
+const CommandCase kCommandCases[] = {
+    {"rectangles", "--rect 10,20,30,40,FF0000 --rect 0,0,5,5,00FF0080", 0, {2, 32},
+     [](const std::vector<Tag>& tags) {
+       const auto places = TagsWithCode(tags, 26);
+       ASSERT_EQ(places.size(), 2u);
+       EXPECT_EQ(ReadPlace(places[0]).depth, 1);
+       EXPECT_EQ(ReadPlace(places[1]).depth, 2);
+       const ShapeRead s = ReadShape(TagsWithCode(tags, 2).at(0));
+       ASSERT_EQ(s.paths.size(), 1u);
+       EXPECT_EQ(s.paths[0].box, (Rect{200, 800, 400, 1200}));
+       EXPECT_EQ(ReadShape(TagsWithCode(tags, 32).at(0)).colours, std::vector<std::uint32_t>{0x00FF0080});
+     }},
+    {"button", "--button 10,80,100,40,00FF00,clicked=ok,1", 0, {2, 34},
+     [](const std::vector<Tag>& tags) {
+       const ButtonRead b = ReadButton(TagsWithCode(tags, 34).at(0));
+       ASSERT_EQ(b.conditions.size(), 1u);
+       EXPECT_EQ(b.conditions[0].flags, Bytes({0x08, 0x00}));
+       ASSERT_EQ(b.conditions[0].actions.size(), 1u);
+       EXPECT_EQ(UrlOf(b.conditions[0].actions[0]), std::make_pair(std::string("FSCommand:clicked"), std::string("ok,1")));
+     }},
+    {"text", "--text 10,130,200,30,answer --set answer=42", 0, {48, 37},
+     [](const std::vector<Tag>& tags) {
+       EXPECT_EQ(ReadEditText(TagsWithCode(tags, 37).at(0)).variable, "answer");
+     }},
+    {"too_few_fields", "--rect 1,2,3", 2, {}, nullptr},
+    {"too_many_fields", "--rect 1,2,3,4,FF0000,9", 2, {}, nullptr},
+    {"not_a_colour", "--rect 1,2,3,4,GG0000", 2, {}, nullptr},
+    {"empty_box", "--rect 1,2,0,4,FF0000", 2, {}, nullptr},
+    {"button_without_command", "--button 1,2,3,4,FF0000", 2, {}, nullptr},
+    {"text_without_variable", "--text 1,2,3,4,", 2, {}, nullptr},
+    {"stage_without_height", "--stage 10x", 2, {}, nullptr},
+    {"version_zero", "--version 0", 2, {}, nullptr},
+    {"box_too_large_to_draw", "--rect 0,0,5000,10,000000", 1, {}, nullptr},
+};
+
+class CommandTable : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandTable, DrawsWhatItIsToldOrRefuses) {
+  const auto& c = GetParam();
+  testing_support::TempDir dir;
+  const std::string out = dir.file("movie.swf");
+  const std::string command = std::string(SWFGEN_EXE) + " " + out + " --stop " + c.args + " 2>/dev/null";
+  const int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << command;
+  ASSERT_EQ(WEXITSTATUS(rc), c.status) << command;
+  if (c.status != 0) return;
+  std::ifstream f(out, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto tags = FileTags(file);
+  std::vector<std::uint16_t> definitions;
+  for (const auto& t : tags)
+    if (t.code == 2 || t.code == 32 || t.code == 34 || t.code == 37 || t.code == 48) definitions.push_back(t.code);
+  EXPECT_EQ(definitions, c.definitions);
+  c.check(tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, CommandTable, ::testing::ValuesIn(kCommandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SwfgenCommand, StageAndVersion) {
+  testing_support::TempDir dir;
+  const std::string out = dir.file("movie.swf");
+  const std::string command = std::string(SWFGEN_EXE) + " " + out + " --stage 640x480 --version 6";
+  const int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << command;
+  std::ifstream f(out, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), 8u);
+  EXPECT_EQ(file[3], 6);
+  std::size_t pos = 8;
+  EXPECT_EQ(ReadRect(file, pos), (Rect{0, 640 * 20, 0, 480 * 20}));
+  EXPECT_TRUE(TagsWithCode(FileTags(file), 69).empty()) << "no file attributes before version 8";
 }
 
 } // namespace

@@ -25,6 +25,10 @@
 //   m.place(m.editText({.x = 10, .y = 60, .width = 200, .height = 30, .variable = "answer"}), 2,
 //           {.name = "answerField"});
 //
+// Players run a frame's scripts after its definitions and places, whatever
+// their order in the frame. Set the version before the first definition (a
+// font's flags depend on it).
+//
 // Texts are written as the bytes given: UTF-8 for movies of version 6 and
 // later (the default version is 8), code page 1251 bytes for older ones.
 #pragma once
