@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -142,6 +144,31 @@ void WriteFile(int dir, const std::string& folder, const std::string& name, std:
   }
 }
 
+// Temporary files ("." name "." pid "." n ".tmp") that a start which broke
+// off left behind; those younger than a few minutes may still be another
+// start's, which renames them soon.
+void RemoveStaleTemporaries(int dir) {
+  const int scan = ::dup(dir);
+  if (scan < 0) return;
+  DIR* d = ::fdopendir(scan);
+  if (!d) {
+    ::close(scan);
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() < 6 || name[0] != '.' || !name.ends_with(".tmp")) continue;
+    struct stat st {};
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        now - st.st_mtime > 10 * 60)
+      stale.emplace_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) ::unlinkat(dir, name.c_str(), 0);
+}
+
 } // namespace
 
 std::string Sha256Hex(const void* data, std::size_t size) {
@@ -269,6 +296,7 @@ std::string EngineFolderIn(const std::string& runtime, const PackManifest& manif
 std::string InstallEnginePack(const EnginePack& pack, const std::string& runtime) {
   const std::string folder = EngineFolderIn(runtime, pack.manifest);
   const Fd dir = OwnFolder(folder);
+  RemoveStaleTemporaries(dir.fd);
   for (std::size_t i = 0; i < pack.manifest.files.size(); ++i) {
     const PackFile& f = pack.manifest.files[i];
     if (FileMatches(dir.fd, f)) continue;

@@ -309,6 +309,21 @@ TEST_P(DamagedFolder, TheFileIsRewrittenAndTheRestKept) {
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFolder, ::testing::ValuesIn(kFolderDamage),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EngineFolder, TemporaryFilesLeftByABrokenOffStartGoWhenOld) {
+  TempDir run;
+  InstallSmall(run);
+  const std::string folder = SmallFolder(run);
+  const std::string old = folder + "/.core.chunk.js.12345.0.tmp";
+  const std::string young = folder + "/.core.chunk.js.12346.0.tmp";
+  WriteFile(old, "half");
+  WriteFile(young, "half");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  InstallSmall(run);
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(young)) << "may be another start's, about to be renamed";
+  ExpectInstalled(folder, SmallFiles());
+}
+
 TEST(EngineFolder, ALinkInPlaceOfTheFolderIsRefused) {
   TempDir run, elsewhere;
   fs::create_symlink(elsewhere.path(), SmallFolder(run));
