@@ -1,23 +1,65 @@
-// Loading movies (each compression) and running frame scripts.
+// The engine's start from its pack, loading movies (each compression) and
+// running frame scripts.
+#include "platform/flash/Engine.h"
 #include "platform/flash/FlashPlayer.h"
 #include "tools/swfgen/swfgen.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace {
 
+// The program's engine pack, as the build embeds it.
+const std::vector<std::uint8_t>& PackBytes() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }();
+  return bytes;
+}
+
 void StartEngine() {
   static const bool started = [] {
-    std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    flash::SetFlashCodeStream(TMemoryStream(std::move(bytes)));
+    flash::SetFlashCodeStream(TMemoryStream(PackBytes()));
     return true;
   }();
   (void)started;
 }
+
+// The engine's start as the program makes it: the pack checked and its
+// files put into a runtime folder of the benchmark's own, either an empty
+// one each time (the first start) or the one of the last start (every later
+// start: all files read back and checked).
+void BM_EngineStart(benchmark::State& state) {
+  const bool fresh = state.range(0) == 0;
+  char pattern[] = "/tmp/velmira-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+  const std::string run = pattern;
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  const TMemoryStream stream(PackBytes());
+  flash::SetFlashCodeStream(stream);
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      std::filesystem::remove_all(flash::EngineFolder());
+      state.ResumeTiming();
+    }
+    flash::SetFlashCodeStream(stream);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.Size()));
+  flash::ResetEngine();
+  std::filesystem::remove_all(run);
+  if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+}
+BENCHMARK(BM_EngineStart)->ArgName("reuse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A movie of many frames with a script each, like a page of the book.
 swfgen::Bytes BookLikeMovie(swfgen::Compression c) {

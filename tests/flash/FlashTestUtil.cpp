@@ -4,18 +4,20 @@
 
 #include <QString>
 
-#include <cstdlib>
+#include <stdexcept>
 
 namespace flashtest {
 
-std::vector<std::uint8_t> DescriptorBytes() {
-  const char* src = std::getenv("VELMIRA_TEST_SOURCE");
-  if (!src) throw std::runtime_error("VELMIRA_TEST_SOURCE is not set");
-  const std::string bytes = testing_support::ReadFile(std::string(src) + "/resources/FLASHOCX");
-  return {bytes.begin(), bytes.end()};
+const std::vector<std::uint8_t>& EnginePackBytes() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    const std::string b = testing_support::ReadFile(VELMIRA_ENGINE_PACK);
+    if (b.empty()) throw std::runtime_error("the engine pack " VELMIRA_ENGINE_PACK " is missing");
+    return std::vector<std::uint8_t>(b.begin(), b.end());
+  }();
+  return bytes;
 }
 
-void StartEngine() { flash::SetFlashCodeStream(TMemoryStream(DescriptorBytes())); }
+void StartEngine() { flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes())); }
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes) {
   player.LoadLayerFromStream(0, TMemoryStream(bytes));
