@@ -130,60 +130,73 @@ struct Skip {
   std::uint32_t field;
 };
 
-// One rewritten record: its new bytes and how many records they are.
+// One rewritten record: where its new bytes are in the block's store of
+// new records, and how many records they are.
 struct Replacement {
   std::size_t record;
-  Bytes bytes;
+  std::size_t begin, end;
   int records;
 };
 
+// A value of a Push record: a text (type 0) or a 32-bit integer (type 7).
+struct Item {
+  const std::uint8_t* text = nullptr;
+  std::size_t length = 0;
+  std::int32_t number = 0;
+  bool isText = true;
+  std::size_t Size() const { return isText ? 2 + length : 5; }
+};
+Item Text(const std::uint8_t* p, std::size_t n) { return {p, n}; }
+Item Text(std::string_view s) {
+  Require(s.find('\0') == std::string_view::npos);
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+Item Int(std::int32_t v) { return {nullptr, 0, v, false}; }
+
+// Writes new records into the block's store.
 class ActionBuilder {
 public:
+  explicit ActionBuilder(Bytes& store) : out_(store), begin_(store.size()) {}
   void Code(std::uint8_t code) {
-    bytes_.push_back(code);
+    out_.push_back(code);
     ++records_;
   }
   // One Push of all items; one Push each when together they are too long.
-  void Push(const std::vector<Bytes>& items) {
+  void Push(std::initializer_list<Item> items) {
     std::size_t total = 0;
-    for (const auto& item : items) total += item.size();
+    for (const Item& item : items) total += item.Size();
     if (total <= 0xFFFF) {
       Head(aPush, total);
-      for (const auto& item : items) bytes_.insert(bytes_.end(), item.begin(), item.end());
+      for (const Item& item : items) Put(item);
       return;
     }
-    for (const auto& item : items) {
-      Head(aPush, item.size());
-      bytes_.insert(bytes_.end(), item.begin(), item.end());
+    for (const Item& item : items) {
+      Head(aPush, item.Size());
+      Put(item);
     }
   }
-  Replacement Take(std::size_t record) { return {record, std::move(bytes_), records_}; }
+  Replacement Take(std::size_t record) const { return {record, begin_, out_.size(), records_}; }
 
 private:
   void Head(std::uint8_t code, std::size_t length) {
     Require(length <= 0xFFFF);
     Code(code);
-    Put16(bytes_, static_cast<std::uint32_t>(length));
+    Put16(out_, static_cast<std::uint32_t>(length));
   }
-  Bytes bytes_;
+  void Put(const Item& item) {
+    if (item.isText) {
+      out_.push_back(0);
+      Append(out_, item.text, item.length);
+      out_.push_back(0);
+    } else {
+      out_.push_back(7);
+      Put32(out_, static_cast<std::uint32_t>(item.number));
+    }
+  }
+  Bytes& out_;
+  std::size_t begin_;
   int records_ = 0;
 };
-
-Bytes PushString(const std::uint8_t* p, std::size_t n) {
-  Bytes b{0};
-  Append(b, p, n);
-  b.push_back(0);
-  return b;
-}
-Bytes PushString(std::string_view s) {
-  Require(s.find('\0') == std::string_view::npos);
-  return PushString(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
-Bytes PushInt(std::int32_t v) {
-  Bytes b{7};
-  Put32(b, static_cast<std::uint32_t>(v));
-  return b;
-}
 
 bool IsFSCommandUrl(const std::uint8_t* p, std::size_t n) {
   static constexpr std::string_view kPrefix = "fscommand:";
@@ -197,33 +210,33 @@ bool IsFSCommandUrl(const std::uint8_t* p, std::size_t n) {
 }
 
 // The replacement of a GetURL or GetURL2 record, or nothing when it stays.
-std::optional<Replacement> Rewrite(Context& ctx, const Record& r, const std::uint8_t* payload, std::size_t index) {
+std::optional<Replacement> Rewrite(Context& ctx, const Record& r, const std::uint8_t* payload, std::size_t index,
+                                   Bytes& store) {
   const RewriteOptions& o = ctx.options;
-  ActionBuilder b;
+  std::optional<ActionBuilder> b;
   if (r.code == aGetURL) {
     const std::size_t urlEnd = SkipText(payload, r.length, 0);
     const std::size_t targetEnd = SkipText(payload, r.length, urlEnd);
-    (void)targetEnd;
     const std::size_t urlLength = urlEnd - 1;
     if (!IsFSCommandUrl(payload, urlLength)) return std::nullopt;
-    const std::uint8_t* command = payload + 10;
-    b.Push({PushString(payload + urlEnd, targetEnd - 1 - urlEnd), PushString(command, urlLength - 10), PushInt(2),
-            PushString(o.hostPath)});
-    b.Code(aGetVariable);
-    b.Push({PushString(o.fsFunction)});
+    b.emplace(store);
+    b->Push({Text(payload + urlEnd, targetEnd - 1 - urlEnd), Text(payload + 10, urlLength - 10), Int(2), Text(o.hostPath)});
+    b->Code(aGetVariable);
+    b->Push({Text(o.fsFunction)});
   } else {
     Require(r.length >= 1);
     const std::uint8_t flags = payload[0];
     if (flags & 0x03) return std::nullopt;  // loads a movie or variables into a target
-    b.Code(aStackSwap);
-    b.Push({PushInt(flags >> 6), PushInt(3), PushString(o.hostPath)});
-    b.Code(aGetVariable);
-    b.Push({PushString(o.getUrl2Function)});
+    b.emplace(store);
+    b->Code(aStackSwap);
+    b->Push({Int(flags >> 6), Int(3), Text(o.hostPath)});
+    b->Code(aGetVariable);
+    b->Push({Text(o.getUrl2Function)});
   }
-  b.Code(aCallMethod);
-  b.Code(aPop);
+  b->Code(aCallMethod);
+  b->Code(aPop);
   ++ctx.calls;
-  return b.Take(index);
+  return b->Take(index);
 }
 
 class BlockRewriter {
@@ -306,7 +319,7 @@ private:
           break;
         case aGetURL:
         case aGetURL2:
-          if (auto rep = Rewrite(ctx_, r, payload, index)) replacements_.push_back(std::move(*rep));
+          if (auto rep = Rewrite(ctx_, r, payload, index, store_)) replacements_.push_back(*rep);
           break;
         default: break;
       }
@@ -337,7 +350,7 @@ private:
       newOffset_[i] = at;
       const Record& r = records_[i];
       if (rep < replacements_.size() && replacements_[rep].record == i) {
-        at += replacements_[rep].bytes.size();
+        at += replacements_[rep].end - replacements_[rep].begin;
         counts_[i] = replacements_[rep].records;
         ++rep;
       } else {
@@ -363,7 +376,7 @@ private:
     for (const Replacement& r : replacements_) {
       const Record& rec = records_[r.record];
       Append(out, p_ + copyFrom, rec.offset - copyFrom);
-      out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+      Append(out, store_.data() + r.begin, r.end - r.begin);
       copyFrom = rec.offset + 3u + rec.length;
     }
     Append(out, p_ + copyFrom, n_ - copyFrom);  // the rest, the kept tail with it
@@ -395,6 +408,7 @@ private:
   std::vector<Distance> distances_;
   std::vector<Skip> skips_;
   std::vector<Replacement> replacements_;
+  Bytes store_;  // the new records, one after the other
   std::vector<std::size_t> newOffset_;
   std::vector<int> counts_;
 };

@@ -442,6 +442,10 @@ int RewriteAndVerify(const Bytes& file, const swf::RewriteOptions& o = {}) {
     calls += Verify(olds[i], news[i], o);
   }
   EXPECT_EQ(r.rewrittenCalls, calls);
+  // Rewritten again with the same options: nothing left to do.
+  const swf::RewriteResult again = Rewrite(r.bytes, o);
+  EXPECT_EQ(again.rewrittenCalls, 0);
+  EXPECT_EQ(again.bytes, r.bytes);
   return calls;
 }
 
@@ -852,6 +856,8 @@ TEST(Rewrite, DamagedMovies) {
     if (!r) continue;
     ++rewritten;
     EXPECT_TRUE(swf::ParseMovie(r->bytes.data(), r->bytes.size())) << "round " << round;
+    const auto again = swf::RewriteFSCommands(r->bytes.data(), r->bytes.size(), {});
+    EXPECT_TRUE(again && again->bytes == r->bytes) << "round " << round;
   }
   EXPECT_GT(rewritten, 0);
 }
