@@ -21,6 +21,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace flash::swf {
 namespace {
@@ -343,21 +344,27 @@ private:
   // New offsets of all records.
   void Layout() {
     newOffset_.resize(records_.size() + 1);
-    counts_.assign(records_.size(), 1);
     std::size_t at = 0;
     std::size_t rep = 0;
     for (std::size_t i = 0; i < records_.size(); ++i) {
-      newOffset_[i] = at;
+      newOffset_[i] = static_cast<std::uint32_t>(at);
       const Record& r = records_[i];
       if (rep < replacements_.size() && replacements_[rep].record == i) {
         at += replacements_[rep].end - replacements_[rep].begin;
-        counts_[i] = replacements_[rep].records;
         ++rep;
       } else {
         at += r.code >= 0x80 ? 3u + r.length : 1u;
       }
     }
-    newOffset_[records_.size()] = at;
+    Require(at <= kMaxFileLength);
+    newOffset_[records_.size()] = static_cast<std::uint32_t>(at);
+  }
+
+  // How many records the record at index is now.
+  int Count(std::size_t index) const {
+    const auto it = std::lower_bound(replacements_.begin(), replacements_.end(), index,
+                                     [](const Replacement& r, std::size_t v) { return r.record < v; });
+    return it != replacements_.end() && it->record == index ? it->records : 1;
   }
 
   // The new position of an old place: a record's start or the decoded end.
@@ -393,7 +400,7 @@ private:
     for (const Skip& s : skips_) {
       const std::size_t skip = p_[s.field];
       std::size_t total = 0;
-      for (std::size_t i = s.record + 1; i <= s.record + skip; ++i) total += i < counts_.size() ? counts_[i] : 1;
+      for (std::size_t i = s.record + 1; i <= s.record + skip; ++i) total += i < records_.size() ? Count(i) : 1;
       Require(total <= 0xFF);
       out[moved(s.record, s.field)] = static_cast<std::uint8_t>(total);
     }
@@ -409,8 +416,7 @@ private:
   std::vector<Skip> skips_;
   std::vector<Replacement> replacements_;
   Bytes store_;  // the new records, one after the other
-  std::vector<std::size_t> newOffset_;
-  std::vector<int> counts_;
+  std::vector<std::uint32_t> newOffset_;
 };
 
 Bytes RewriteActions(Context& ctx, const std::uint8_t* p, std::size_t n) { return BlockRewriter(ctx, p, n).Run(); }
@@ -619,10 +625,19 @@ bool IsHeaderTag(std::uint16_t code) {
   }
 }
 
+// The tag that carries the prologue: its code and body.
+std::pair<std::uint16_t, Bytes> PrologueTag(const RewriteOptions& o) {
+  if (!o.prologueAsInitAction) return {tDoAction, o.prologue};
+  Bytes body;
+  Put16(body, kPrologueSprite);
+  body.insert(body.end(), o.prologue.begin(), o.prologue.end());
+  return {tDoInitAction, std::move(body)};
+}
+
 void RewriteTags(Context& ctx, const std::uint8_t* p, std::size_t n, int depth, Bytes& out) {
   const bool root = depth == 0;
-  const Bytes& prologue = ctx.options.prologue;
-  bool prologueDone = !root || prologue.empty();
+  bool prologueDone = !root || ctx.options.prologue.empty();
+  const auto [prologueCode, prologue] = prologueDone ? std::pair<std::uint16_t, Bytes>{} : PrologueTag(ctx.options);
   std::size_t pos = 0;
   while (pos < n) {
     const std::size_t start = pos;
@@ -643,12 +658,13 @@ void RewriteTags(Context& ctx, const std::uint8_t* p, std::size_t n, int depth, 
 
     if (!prologueDone && !IsHeaderTag(code)) {
       prologueDone = true;
-      const bool ours = code == tDoAction && length == prologue.size() && std::equal(body, body + length, prologue.begin());
+      const bool ours =
+          code == prologueCode && length == prologue.size() && std::equal(body, body + length, prologue.begin());
       if (ours) {
         Append(out, p + start, pos - start);
         continue;
       }
-      PutTag(out, tDoAction, prologue.data(), prologue.size(), false);
+      PutTag(out, prologueCode, prologue.data(), prologue.size(), false);
     }
 
     Bytes rewritten;
@@ -684,7 +700,7 @@ void RewriteTags(Context& ctx, const std::uint8_t* p, std::size_t n, int depth, 
     PutTag(out, code, rewritten.data(), rewritten.size(), longForm);
     Require(out.size() <= kMaxFileLength);
   }
-  if (!prologueDone) PutTag(out, tDoAction, prologue.data(), prologue.size(), false);
+  if (!prologueDone) PutTag(out, prologueCode, prologue.data(), prologue.size(), false);
 }
 
 Bytes Deflate(const Bytes& plain) {
@@ -714,7 +730,7 @@ std::optional<RewriteResult> RewriteFSCommands(const std::uint8_t* data, std::si
     const unsigned nbits = bytes[8] >> 3;
     const std::size_t tags = 8 + (5 + 4 * nbits + 7) / 8 + 4;  // the reader has checked they are there
     Bytes out;
-    out.reserve(bytes.size() + bytes.size() / 4 + options.prologue.size() + 64);
+    out.reserve(bytes.size() + options.prologue.size() + 4096);
     out.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(tags));
     out[0] = 'F';
     Context ctx{options, movie->version};

@@ -45,9 +45,16 @@ struct RewriteOptions {
   // DoAction tag placed before every other tag of frame 1 (after the
   // header tags: FileAttributes, Metadata, SetBackgroundColor and the
   // like). Empty: no such tag. A movie whose frame 1 already starts with
-  // exactly this DoAction (a movie rewritten before) gets no second one,
+  // exactly this prologue (a movie rewritten before) gets no second one,
   // and that one is left as it is.
   std::vector<std::uint8_t> prologue;
+  // The prologue in a DoInitAction tag (for sprite kPrologueSprite)
+  // instead. Players run init actions as soon as they read the tag, before
+  // the frame's DoAction tags, so the functions are there for the init
+  // actions of frame 1 as well (AS2 classes and components live there).
+  // Ruffle does not look at the sprite; Flash Player would wait for a
+  // sprite of that id, which is why this is not the default.
+  bool prologueAsInitAction = false;
   std::string fsFunction = "__velmiraFS";            // _level0.__velmiraFS(command, args)
   std::string getUrl2Function = "__velmiraGetURL2";  // _level0.__velmiraGetURL2(method, url, target)
   std::string hostPath = "_level0";                  // where the functions live
@@ -65,8 +72,10 @@ struct RewriteResult {
   int rewrittenCalls = 0;
 };
 
+inline constexpr std::uint16_t kPrologueSprite = 0xFFFF;
+
 // Limits against hostile files; a movie past any of them is not rewritten.
-inline constexpr std::size_t kMaxRewriteActions = std::size_t{1} << 24;  // action records in the whole movie
+inline constexpr std::size_t kMaxRewriteActions = std::size_t{1} << 22;  // action records in the whole movie
 inline constexpr int kMaxSpriteNesting = 4;
 
 // nullopt when the bytes are no movie or a record cannot be rewritten

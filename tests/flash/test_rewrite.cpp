@@ -608,14 +608,18 @@ TEST_P(Movies, WithAPrologueAndOtherNames) {
   Movie m;
   m.version(GetParam().version);
   GetParam().build(m);
-  swf::RewriteOptions o;
-  Script prologue;
-  prologue.push("_level0").getVariable().push("p").push("1").setVariable().push("u").push("t").getURL2(0);
-  o.prologue = prologue.assemble();
-  o.fsFunction = "fs";
-  o.getUrl2Function = "url2";
-  o.hostPath = "_root";
-  EXPECT_EQ(RewriteAndVerify(m.build(), o), GetParam().calls);
+  for (bool initAction : {false, true}) {
+    SCOPED_TRACE(initAction ? "init action" : "action");
+    swf::RewriteOptions o;
+    Script prologue;
+    prologue.push("_level0").getVariable().push("p").push("1").setVariable().push("u").push("t").getURL2(0);
+    o.prologue = prologue.assemble();
+    o.prologueAsInitAction = initAction;
+    o.fsFunction = "fs";
+    o.getUrl2Function = "url2";
+    o.hostPath = "_root";
+    EXPECT_EQ(RewriteAndVerify(m.build(), o), GetParam().calls);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, Movies, ::testing::ValuesIn(kMovies),
@@ -673,28 +677,12 @@ TEST(Rewrite, CompressionsAndHeader) {
   }
 }
 
-// The prologue: after the header tags, before every other tag of frame 1,
-// not rewritten itself, and not added twice.
-TEST(Rewrite, Prologue) {
-  Movie m;
-  m.background(0xFFFFFF);
-  m.tag(69, {0x00, 0, 0, 0});  // FileAttributes, AS2
-  m.tag(2, {1, 0});            // some character
-  m.script().fscommand("first", "");
-  m.frame().fscommand("second", "");
-  swf::RewriteOptions o;
-  Script prologue;
-  prologue.push("FSCommand:inPrologue").push("").getURL2(0).getURL("FSCommand:also", "");
-  o.prologue = prologue.assemble();
-  const swf::RewriteResult r = Rewrite(m.build(), o);
-  EXPECT_EQ(r.rewrittenCalls, 2);
-
-  // The tags in order: background, attributes, the prologue, the rest.
-  const auto movie = swf::ParseMovie(r.bytes.data(), r.bytes.size());
-  ASSERT_TRUE(movie);
-  const std::size_t tags = 8 + (5 + 4 * (movie->bytes[8] >> 3) + 7) / 8 + 4;
+// The codes of a file's top-level tags, in order.
+std::vector<int> TagCodes(const Bytes& file) {
+  const auto movie = swf::ParseMovie(file.data(), file.size());
+  if (!movie) return {};
   std::vector<int> codes;
-  for (std::size_t pos = tags; pos < movie->bytes.size();) {
+  for (std::size_t pos = 8 + (5 + 4 * (movie->bytes[8] >> 3) + 7) / 8 + 4; pos < movie->bytes.size();) {
     const std::uint16_t head = U16(&movie->bytes[pos]);
     std::size_t length = head & 0x3F;
     pos += 2;
@@ -705,24 +693,47 @@ TEST(Rewrite, Prologue) {
     codes.push_back(head >> 6);
     pos += length;
   }
-  EXPECT_EQ(codes, (std::vector<int>{9, 69, 12, 2, 12, 1, 12, 1, 0}));
-  ASSERT_EQ(movie->frames[0].scripts.size(), 2u);
-  const auto& first = movie->frames[0].scripts[0];
-  EXPECT_EQ(Bytes(movie->bytes.begin() + static_cast<long>(first.offset),
-                  movie->bytes.begin() + static_cast<long>(first.offset + first.length)),
-            o.prologue);
+  return codes;
+}
 
-  // A rewritten movie rewritten again: nothing more to do, nothing broken.
-  const swf::RewriteResult again = Rewrite(r.bytes, o);
-  EXPECT_EQ(again.rewrittenCalls, 0);
-  EXPECT_EQ(again.bytes, r.bytes);
-  // With another prologue the first one is an ordinary script now.
-  swf::RewriteOptions other = o;
-  other.prologue = Actions(Script().trace("other"));
-  const swf::RewriteResult third = Rewrite(r.bytes, other);
-  EXPECT_EQ(third.rewrittenCalls, 2);
-  EXPECT_TRUE(swf::ParseMovie(third.bytes.data(), third.bytes.size()));
-  EXPECT_EQ(Blocks(third.bytes).size(), 4u);
+// The prologue: after the header tags, before every other tag of frame 1,
+// not rewritten itself, and not added twice.
+TEST(Rewrite, Prologue) {
+  Movie m;
+  m.background(0xFFFFFF);
+  m.tag(69, {0x00, 0, 0, 0});  // FileAttributes, AS2
+  m.tag(2, {1, 0});            // some character
+  m.script().fscommand("first", "");
+  m.frame().fscommand("second", "");
+  for (bool initAction : {false, true}) {
+    SCOPED_TRACE(initAction ? "init action" : "action");
+    swf::RewriteOptions o;
+    Script prologue;
+    prologue.push("FSCommand:inPrologue").push("").getURL2(0).getURL("FSCommand:also", "");
+    o.prologue = prologue.assemble();
+    o.prologueAsInitAction = initAction;
+    const swf::RewriteResult r = Rewrite(m.build(), o);
+    EXPECT_EQ(r.rewrittenCalls, 2);
+    // Background, attributes, the prologue, the rest.
+    EXPECT_EQ(TagCodes(r.bytes), (std::vector<int>{9, 69, initAction ? 59 : 12, 2, 12, 1, 12, 1, 0}));
+    const std::vector<Bytes> blocks = Blocks(r.bytes);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0], o.prologue);
+    const auto movie = swf::ParseMovie(r.bytes.data(), r.bytes.size());
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->frames[0].scripts.size(), initAction ? 1u : 2u);
+
+    // A rewritten movie rewritten again: nothing more to do, nothing broken.
+    const swf::RewriteResult again = Rewrite(r.bytes, o);
+    EXPECT_EQ(again.rewrittenCalls, 0);
+    EXPECT_EQ(again.bytes, r.bytes);
+    // With another prologue the first one is an ordinary script now.
+    swf::RewriteOptions other = o;
+    other.prologue = Actions(Script().trace("other"));
+    const swf::RewriteResult third = Rewrite(r.bytes, other);
+    EXPECT_EQ(third.rewrittenCalls, 2);
+    EXPECT_EQ(Blocks(third.bytes).size(), 4u);
+  }
 }
 
 TEST(Rewrite, PrologueInAMovieWithoutTags) {
@@ -807,6 +818,12 @@ TEST(Rewrite, Refused) {
          Script& s = m.frame();
          s.action(0x8D, {60});
          for (int i = 0; i < 60; ++i) s.fscommand("x", "");
+       }},
+      {"too_many_actions", [](Movie& m) { m.frame().raw(Bytes(swf::kMaxRewriteActions, 0x07)); }},
+      {"too_many_actions_in_all",
+       [](Movie& m) {
+         m.frame().raw(Bytes(swf::kMaxRewriteActions / 2, 0x07));
+         m.frame().raw(Bytes(swf::kMaxRewriteActions / 2, 0x07));
        }},
       {"init_action_without_sprite", [](Movie& m) { m.tag(59, {1}); }},
       {"sprite_tags_cut", [](Movie& m) { m.tag(39, {1, 0, 1, 0, 0x3F, 0x03, 0xFF, 0xFF, 0, 0}); }},
