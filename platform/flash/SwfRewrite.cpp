@@ -225,12 +225,14 @@ std::optional<Replacement> Rewrite(Context& ctx, const Record& r, const std::uin
     b->Code(aGetVariable);
     b->Push({Text(o.fsFunction)});
   } else {
+    // Only a plain GetURL2 can be an fscommand: one that loads a movie or
+    // variables, or sends the timeline's variables, stays as it is, as
+    // the host's function would run in another timeline.
     Require(r.length >= 1);
-    const std::uint8_t flags = payload[0];
-    if (flags & 0x03) return std::nullopt;  // loads a movie or variables into a target
+    if (payload[0] != 0) return std::nullopt;
     b.emplace(store);
     b->Code(aStackSwap);
-    b->Push({Int(flags >> 6), Int(3), Text(o.hostPath)});
+    b->Push({Int(2), Text(o.hostPath)});
     b->Code(aGetVariable);
     b->Push({Text(o.getUrl2Function)});
   }

@@ -328,9 +328,9 @@ std::vector<std::string> Expansion(const Act& a, const swf::RewriteOptions& o) {
     return {"push '" + target + "' '" + url.substr(10) + "' i2 '" + o.hostPath + "'", "getVariable",
             "push '" + o.fsFunction + "'", "callMethod", "pop"};
   }
-  if (a.code == 0x9A && !(a.payload[0] & 0x03))
-    return {"stackSwap", "push i" + std::to_string(a.payload[0] >> 6) + " i3 '" + o.hostPath + "'", "getVariable",
-            "push '" + o.getUrl2Function + "'", "callMethod", "pop"};
+  if (a.code == 0x9A && a.payload[0] == 0)
+    return {"stackSwap", "push i2 '" + o.hostPath + "'", "getVariable", "push '" + o.getUrl2Function + "'",
+            "callMethod", "pop"};
   return {};
 }
 
@@ -473,13 +473,14 @@ const MovieCase kMovies[] = {
     {"other_urls_stay",
      [](Movie& m) { m.frame().getURL("http://example.org/", "_blank").getURL("FSCommand", "x").getURL("FSComman:x", ""); },
      0},
-    {"geturl2_each_method",
+    {"geturl2",
+     [](Movie& m) { m.frame().push("FSCommand:a").push("b").getURL2(0).push("http://x/").push("_blank").getURL2(0); },
+     2},
+    {"geturl2_sending_or_loading_stays",
      [](Movie& m) {
-       m.frame().push("FSCommand:a").push("b").getURL2(0).push("u").push("t").getURL2(0x40).push("u").push("t").getURL2(0x80);
+       m.frame().push("u").push("t").getURL2(0x40).push("u").push("t").getURL2(0x80);
+       m.script().push("u").push("_level1").getURL2(0x02).push("v").push("t").getURL2(0x01).push("w").push("x").getURL2(0x43);
      },
-     3},
-    {"geturl2_loads_stay",
-     [](Movie& m) { m.frame().push("u").push("_level1").getURL2(0x02).push("v").push("t").getURL2(0x01).push("w").push("x").getURL2(0x43); },
      0},
     {"forward_jumps",
      [](Movie& m) {
@@ -628,7 +629,7 @@ INSTANTIATE_TEST_SUITE_P(Rewrite, Movies, ::testing::ValuesIn(kMovies),
 // The exact records of the calls, as the host's functions receive them.
 TEST(Rewrite, CallLayout) {
   Movie m;
-  m.frame().fscommand("openFile", "a.txt").push("FSCommand:x").push("args").getURL2(0x80);
+  m.frame().fscommand("openFile", "a.txt").push("FSCommand:x").push("args").getURL2(0);
   const swf::RewriteResult r = Rewrite(m.build());
   const auto movie = swf::ParseMovie(r.bytes.data(), r.bytes.size());
   ASSERT_TRUE(movie);
@@ -639,7 +640,7 @@ TEST(Rewrite, CallLayout) {
   EXPECT_EQ(Describe(acts, 0, acts.size()),
             (std::vector<std::string>{"push 'a.txt' 'openFile' i2 '_level0'", "getVariable", "push '__velmiraFS'",
                                       "callMethod", "pop", "push 'FSCommand:x'", "push 'args'", "stackSwap",
-                                      "push i2 i3 '_level0'", "getVariable", "push '__velmiraGetURL2'", "callMethod",
+                                      "push i2 '_level0'", "getVariable", "push '__velmiraGetURL2'", "callMethod",
                                       "pop", "0x00"}));
   EXPECT_EQ(r.rewrittenCalls, 2);
   EXPECT_FALSE(r.actionScript3);
