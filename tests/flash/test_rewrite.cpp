@@ -626,6 +626,123 @@ TEST_P(Movies, WithAPrologueAndOtherNames) {
 INSTANTIATE_TEST_SUITE_P(Rewrite, Movies, ::testing::ValuesIn(kMovies),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file's top-level tags, in order: code and body.
+std::vector<std::pair<int, Bytes>> Tags(const Bytes& file) {
+  std::vector<std::pair<int, Bytes>> out;
+  const auto movie = swf::ParseMovie(file.data(), file.size());
+  if (!movie) return out;
+  const Bytes& b = movie->bytes;
+  for (std::size_t pos = 8 + (5 + 4 * (b[8] >> 3) + 7) / 8 + 4; pos + 2 <= b.size();) {
+    const std::uint16_t head = U16(&b[pos]);
+    std::size_t length = head & 0x3F;
+    pos += 2;
+    if (length == 0x3F) {
+      length = U32(&b[pos]);
+      pos += 4;
+    }
+    out.emplace_back(head >> 6, Bytes(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos + length)));
+    pos += length;
+  }
+  return out;
+}
+std::vector<int> TagCodes(const Bytes& file) {
+  std::vector<int> codes;
+  for (const auto& tag : Tags(file)) codes.push_back(tag.first);
+  return codes;
+}
+std::vector<Bytes> TagBodies(const Bytes& file, int code) {
+  std::vector<Bytes> out;
+  for (const auto& tag : Tags(file))
+    if (tag.first == code) out.push_back(tag.second);
+  return out;
+}
+
+// Bit fields, most significant bit first, as MATRIX and CXFORM hold them.
+class Bits {
+public:
+  Bits& Put(std::uint32_t v, unsigned n) {
+    for (unsigned i = n; i-- > 0;) {
+      if (bit_ % 8 == 0) bytes_.push_back(0);
+      if ((v >> i) & 1u) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (bit_ % 8));
+      ++bit_;
+    }
+    return *this;
+  }
+  Bytes Take() const { return bytes_; }
+
+private:
+  Bytes bytes_;
+  std::size_t bit_ = 0;
+};
+
+// The fields before the clip actions of PlaceObject2 and PlaceObject3, in
+// every form their flags give them: the rewrite must find the clip actions
+// behind them. The tag rewritten must be the tag made of the rewritten
+// scripts (as a DoAction of them is rewritten).
+TEST(Rewrite, ClipActionsBehindEveryField) {
+  const Bytes matrix = Bits().Put(1, 1).Put(5, 5).Put(9, 5).Put(3, 5).Put(1, 1).Put(3, 5).Put(2, 3).Put(5, 3).Put(4, 5).Put(7, 4).Put(9, 4).Take();
+  const Bytes cxform = Bits().Put(1, 1).Put(1, 1).Put(6, 4).Put(0x2A, 6).Put(1, 6).Put(2, 6).Put(3, 6).Put(4, 6).Put(5, 6).Put(6, 6).Put(7, 6).Take();
+  Bytes filters{3};
+  filters.push_back(0);  // drop shadow
+  filters.insert(filters.end(), 23, 0x11);
+  filters.insert(filters.end(), {4, 2});  // gradient glow of two colours
+  filters.insert(filters.end(), 2 * 5 + 19, 0x22);
+  filters.insert(filters.end(), {5, 3, 2});  // convolution 3x2
+  filters.insert(filters.end(), 8 + 4 * 6 + 5, 0x33);
+  struct Case {
+    const char* name;
+    bool third;
+    Bytes fields;  // from the flags to the clip actions
+  };
+  auto head = [](std::vector<std::uint8_t> flags, std::initializer_list<Bytes> rest) {
+    Bytes b = flags;
+    b.insert(b.end(), {1, 0});  // depth
+    for (const auto& r : rest) b.insert(b.end(), r.begin(), r.end());
+    return b;
+  };
+  const Case cases[] = {
+      {"po2_every_field", false,
+       head({0xFE}, {{1, 0}, matrix, cxform, {7, 0}, {'c', 'l', 'i', 'p', 0}, {2, 0}})},
+      {"po2_move_only", false, head({0x81}, {})},
+      {"po3_every_field", true,
+       head({0xFE, 0x7F}, {{'A', 0}, {1, 0}, matrix, cxform, {7, 0}, {'n', 0}, {2, 0}, filters, {3}, {1}, {1}, {1, 2, 3, 4}})},
+      {"po3_image_without_character_has_class", true, head({0x80, 0x10}, {{'B', 'm', 0}})},
+      {"po3_image_with_character", true, head({0x82, 0x10}, {{1, 0}})},
+  };
+  Script loop;
+  loop.label("l").fscommand("enter", "").getVariable("v").ifTrue("l");
+  const std::vector<std::pair<std::uint32_t, Script>> scripts{{0x00000001, Fs("load")}, {kKeyPress, Fs("key")}, {0x2, loop}};
+  auto rewritten = [](const Script& s) {
+    Movie m;
+    m.frame().raw(Body(s));
+    return Blocks(Rewrite(m.build()).bytes).at(0);
+  };
+  auto clipActions = [&](bool rewrite) {
+    Bytes b;
+    Put16(b, 0);
+    Put32(b, 0x00020003);
+    for (const auto& [events, script] : scripts) {
+      const Bytes a = rewrite ? rewritten(script) : Actions(script);
+      Put32(b, events);
+      const bool key = events & kKeyPress;
+      Put32(b, static_cast<std::uint32_t>(a.size() + key));
+      if (key) b.push_back(13);
+      b.insert(b.end(), a.begin(), a.end());
+    }
+    Put32(b, 0);
+    return b;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int code = c.third ? 70 : 26;
+    Movie m;
+    m.tag(static_cast<std::uint16_t>(code), Cat({c.fields, clipActions(false)}));
+    const swf::RewriteResult r = Rewrite(m.build());
+    EXPECT_EQ(r.rewrittenCalls, 3);
+    EXPECT_EQ(TagBodies(r.bytes, code), std::vector<Bytes>{Cat({c.fields, clipActions(true)})});
+  }
+}
+
 // The exact records of the calls, as the host's functions receive them.
 TEST(Rewrite, CallLayout) {
   Movie m;
@@ -676,25 +793,6 @@ TEST(Rewrite, CompressionsAndHeader) {
     EXPECT_TRUE(a->hasBackground);
     EXPECT_EQ(a->background, 0x123456u);
   }
-}
-
-// The codes of a file's top-level tags, in order.
-std::vector<int> TagCodes(const Bytes& file) {
-  const auto movie = swf::ParseMovie(file.data(), file.size());
-  if (!movie) return {};
-  std::vector<int> codes;
-  for (std::size_t pos = 8 + (5 + 4 * (movie->bytes[8] >> 3) + 7) / 8 + 4; pos < movie->bytes.size();) {
-    const std::uint16_t head = U16(&movie->bytes[pos]);
-    std::size_t length = head & 0x3F;
-    pos += 2;
-    if (length == 0x3F) {
-      length = U32(&movie->bytes[pos]);
-      pos += 4;
-    }
-    codes.push_back(head >> 6);
-    pos += length;
-  }
-  return codes;
 }
 
 // The prologue: after the header tags, before every other tag of frame 1,
