@@ -746,7 +746,8 @@ std::optional<RewriteResult> RewriteFSCommands(const std::uint8_t* data, std::si
     Require(out.size() <= kMaxFileLength);
     const auto length = static_cast<std::uint32_t>(out.size());
     for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-    result.bytes = options.compress ? Deflate(out) : std::move(out);
+    // Compressed files came with version 6; older ones stay plain.
+    result.bytes = options.compress && movie->version >= 6 ? Deflate(out) : std::move(out);
     result.rewrittenCalls = ctx.calls;
     return result;
   } catch (const Refused&) {

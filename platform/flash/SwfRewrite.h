@@ -60,7 +60,7 @@ struct RewriteOptions {
   std::string fsFunction = "__velmiraFS";            // _level0.__velmiraFS(command, args)
   std::string getUrl2Function = "__velmiraGetURL2";  // _level0.__velmiraGetURL2(url, target)
   std::string hostPath = "_level0";                  // where the functions live
-  bool compress = false;  // write FWS (plain) by default; CWS when true
+  bool compress = false;  // write FWS (plain) by default; CWS when true (version 6 and later)
   // Movies older than this are given back as they are. Functions and
   // method calls came with version 5; older movies are not rewritten.
   int minVersion = 5;

@@ -835,6 +835,18 @@ TEST(Rewrite, Prologue) {
   }
 }
 
+TEST(Rewrite, OlderMoviesAreWrittenPlain) {
+  Movie m;
+  m.version(5);
+  m.frame().fscommand("a", "");
+  swf::RewriteOptions o;
+  o.compress = true;
+  const swf::RewriteResult r = Rewrite(m.build(Compression::Zlib), o);
+  ASSERT_FALSE(r.bytes.empty());
+  EXPECT_EQ(r.bytes[0], 'F');
+  EXPECT_EQ(r.rewrittenCalls, 1);
+}
+
 TEST(Rewrite, PrologueInAMovieWithoutTags) {
   Movie m;
   m.frameCount(1);
