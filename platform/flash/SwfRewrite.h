@@ -25,6 +25,12 @@
 // or variables stays as it is: it is no fscommand, and the function would
 // run in _level0's timeline instead of the movie clip's.
 //
+// The prologue's code runs with the movie's version: Ruffle hides the
+// global "flash" (and with it flash.external.ExternalInterface) from movies
+// before version 8, as Flash Player did; such a prologue has to make it
+// visible first (ASSetPropFlags(_global, "flash", 0, 0x1000) clears the
+// version-8 bit of the property).
+//
 // Every offset and size that the longer records move is fixed: branch
 // offsets of Jump and If, the code sizes of DefineFunction and
 // DefineFunction2, the block sizes of With and Try, the skip counts of
