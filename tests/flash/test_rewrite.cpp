@@ -764,6 +764,28 @@ TEST(Rewrite, CallLayout) {
   EXPECT_EQ(r.version, 8);
 }
 
+// An fscommand whose texts fill its record: the values go in one Push
+// each, as together they would not fit one.
+TEST(Rewrite, LongTextsPushedOneByOne) {
+  const std::string command(32000, 'c'), args(33520, 'a');
+  Movie m;
+  m.frame().fscommand(command, args).stop();
+  const swf::RewriteResult r = Rewrite(m.build());
+  EXPECT_EQ(r.rewrittenCalls, 1);
+  const std::vector<Bytes> blocks = Blocks(r.bytes);
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::vector<Act> acts = Decode(blocks[0]);
+  std::vector<int> codes;
+  for (const Act& a : acts) codes.push_back(a.code);
+  EXPECT_EQ(codes, (std::vector<int>{0x96, 0x96, 0x96, 0x96, 0x1C, 0x96, 0x52, 0x17, 0x07, 0x00}));
+  ASSERT_EQ(acts.size(), codes.size());
+  EXPECT_EQ(Describe(acts[0]), "push '" + args + "'");
+  EXPECT_EQ(Describe(acts[1]), "push '" + command + "'");
+  EXPECT_EQ(Describe(acts[2]), "push i2");
+  EXPECT_EQ(Describe(acts[3]), "push '_level0'");
+  EXPECT_EQ(Describe(acts[5]), "push '__velmiraFS'");
+}
+
 // The header survives every input compression, and the output is written
 // plain or compressed as asked.
 TEST(Rewrite, CompressionsAndHeader) {
