@@ -1,5 +1,7 @@
 #include "platform/flash/EnginePack.h"
 
+#include "platform/UserFolders.h"
+
 #include "platform/flash/FlashPlayer.h"
 
 #include <openssl/evp.h>
@@ -271,19 +273,8 @@ EnginePack ReadEnginePack(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string RuntimeFolder() {
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
-    std::string dir = run;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail("the runtime folder is missing: " + dir);
-    return dir;
-  }
-  std::string base;
-  if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') base = tmp;
-  else base = "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string dir = (base == "/" ? "" : base) + "/velmira-" + std::to_string(::geteuid());
-  OwnFolder(dir);
+  const std::string dir = userdirs::RuntimeFolder();
+  if (dir == userdirs::PrivateTempFolder()) OwnFolder(dir);  // made for this user alone, and checked
   return dir;
 }
 

@@ -61,10 +61,9 @@ std::vector<std::uint8_t> BuildEnginePack(const std::string& engine, const std::
 // every file's SHA-256. Raises EFlashError with the reason.
 EnginePack ReadEnginePack(const std::uint8_t* data, std::size_t size);
 
-// The user's runtime folder, native UTF-8: XDG_RUNTIME_DIR when it is set to
-// an absolute path, else a private folder "velmira-<uid>" of mode 0700 in
-// TMPDIR (or /tmp), created when missing and refused unless it is a real
-// folder of the user's own. Raises EFlashError when it cannot be had.
+// The user's runtime folder, native UTF-8 (see platform/UserFolders.h): the
+// private temp folder is created when missing and refused unless it is a
+// real folder of the user's own. Raises EFlashError when it cannot be had.
 std::string RuntimeFolder();
 
 // The folder of the engine's files inside runtime: "velmira-engine-" and

@@ -393,12 +393,18 @@ TEST(RuntimeFolder, APlantedPrivateFolderIsRefused) {
   EXPECT_FALSE(flash::EngineReady());
 }
 
-TEST(RuntimeFolder, AMissingXdgRuntimeDirIsRefused) {
+// A runtime folder that is missing, or not this user's, is passed over for
+// the private folder, as the single-instance lock does.
+TEST(RuntimeFolder, AMissingXdgRuntimeDirFallsBackToThePrivateFolder) {
   TempDir tmp;
   ScopedEnv xdg("XDG_RUNTIME_DIR", tmp.path() + "/gone");
+  ScopedEnv t("TMPDIR", tmp.path());
   flash::ResetEngine();
-  EXPECT_THROW(flash::SetFlashCodeStream(TMemoryStream(SmallPack())), flash::EFlashError);
-  EXPECT_FALSE(flash::EngineReady());
+  flash::SetFlashCodeStream(TMemoryStream(SmallPack()));
+  EXPECT_TRUE(flash::EngineReady());
+  EXPECT_EQ(flash::EngineFolder().rfind(tmp.path() + "/velmira-" + std::to_string(::geteuid()) + "/", 0), 0u)
+      << flash::EngineFolder();
+  flash::ResetEngine();
 }
 
 // With a runtime folder the user cannot write (XDG_RUNTIME_DIR, or TMPDIR

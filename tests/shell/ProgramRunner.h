@@ -29,6 +29,9 @@ inline const LoggedBox kNoDatabase{
     "warning",
     "База данных повреждена или недоступна. Вы можете использовать программу в режиме, исключающем авторизацию "
     "пользователя и сохранение результатов работы. Переустановка программы может решить эту проблему."};
+// The box of a player engine that cannot be prepared.
+inline const LoggedBox kDriverDamaged{
+    "error", "Файл драйвера Flash9c.ocx повреждён или удалён. Переустановка приложения может решить эту проблему."};
 
 class ProgramRunner {
 public:

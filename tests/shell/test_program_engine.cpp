@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const LoggedBox kDriverDamaged{
-    "error", "Файл драйвера Flash9c.ocx повреждён или удалён. Переустановка приложения может решить эту проблему."};
 const LoggedBox kMovieMissing{"error", "Базовый файл start.swf не найден или поврежден!"};
 
 flash::EnginePack ProgramPack() {

@@ -224,10 +224,13 @@ TEST(ProgramUsersTest, AGuardThatCannotBeTakenIsToldAsSuch) {
   AsUser(run, kUserB, shared.path());
   EXPECT_EQ(run.Run(), 1);
   const auto boxes = run.Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, "error");
-  EXPECT_EQ(boxes[0].text.rfind("Не удалось проверить, не запущено ли приложение", 0), 0u) << boxes[0].text;
-  EXPECT_NE(boxes[0].text.find(planted), std::string::npos) << boxes[0].text;
+  // The player engine's files have no place there either: its box comes
+  // first, as the engine is prepared before the guard is taken.
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], kDriverDamaged);
+  EXPECT_EQ(boxes[1].kind, "error");
+  EXPECT_EQ(boxes[1].text.rfind("Не удалось проверить, не запущено ли приложение", 0), 0u) << boxes[1].text;
+  EXPECT_NE(boxes[1].text.find(planted), std::string::npos) << boxes[1].text;
 }
 
 } // namespace
