@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -84,6 +85,17 @@ const QScreen& PrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) throw Exception("no screen to place a window on");
   return *screen;
+}
+
+// Gives the window the stay-on-top style, on its native window when that
+// exists already, without re-creating it: QWidget::setWindowFlags re-parents
+// the window, and re-parenting a window that holds an OpenGL surface marks its
+// parent, the main window, as composing OpenGL content, after which the main
+// window's own repaints no longer reach the screen.
+void StayOnTop(TPlayerForm* w) {
+  const Qt::WindowFlags flags = w->windowFlags() | Qt::WindowStaysOnTopHint;
+  w->overrideWindowFlags(flags);
+  if (QWindow* native = w->windowHandle()) native->setFlags(flags);
 }
 
 } // namespace
@@ -191,7 +203,7 @@ int TPlayerSet::OpenMedia(const AnsiString& fileName, const AnsiString& mediaTyp
 
     // On top of other windows, with a taskbar entry of its own (a top-level
     // window, not a tool window); set before it is first shown.
-    w->setWindowFlags(w->windowFlags() | Qt::WindowStaysOnTopHint);
+    StayOnTop(w);
     w->move(cascade_.Place(restart, w->frameGeometry().size(), screenSize, screen.availableGeometry()));
     w->show();
     return omOk;
