@@ -25,4 +25,9 @@ public:
   ~TPlayerForm() override;
 
   AnsiString MediaId;
+
+  // Back in the normal state (neither minimized nor maximized), in front of
+  // the other windows and the active window, as the pupil expects of an
+  // object opened once more.
+  void BringToFront();
 };

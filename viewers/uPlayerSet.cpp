@@ -167,10 +167,8 @@ int TPlayerSet::OpenMedia(const AnsiString& fileName, const AnsiString& mediaTyp
 
     if (found) {
       if (!IsOfKind(found, kind)) throw Exception("the media id is shown by a window of another kind");
-      found->setWindowState(found->windowState() &
-                            ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-      found->raise();
       if (kind == TWindowKind::Model) found->show();
+      found->BringToFront();
       return omOk;
     }
 

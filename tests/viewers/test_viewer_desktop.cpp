@@ -9,6 +9,7 @@
 #include "viewers/uPlayerSet.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -59,6 +60,9 @@ class ViewerDesktopTest : public ViewerTest {
 protected:
   ViewerDesktopTest() {
     DataDir = AppDir + "content\\";
+    // The pointer rests away from the windows, where it lets no window
+    // manager's focus policy choose a window.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     owner = std::make_unique<OwnerWindow>();
     owner->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 40, 0, 0));
     owner->show();
@@ -110,5 +114,64 @@ TEST_F(ViewerDesktopTest, MainWindowRepaintsWhereViewersWere) {
   EXPECT_TRUE(WaitFor([&] { return Near(ScreenPixel(modelCorner), kOwnerColour); }))
       << "the hidden model window is still painted";
 }
+
+// Opening the object of an open window again brings that window to the
+// front and makes it the active window: from behind another viewer, from the
+// taskbar or maximized, whether the main window's menu or another viewer was
+// the active window when the request came.
+enum class Hidden { Behind, Minimized, Maximized };
+struct ReopenCase {
+  const char* name;
+  Hidden hidden;
+  bool fromMainWindow;  // else the other viewer is the active window
+};
+
+class ReopenTest : public ViewerDesktopTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenTest, WindowComesToTheFrontAndIsActive) {
+  const ReopenCase& c = GetParam();
+  const QRgb first = qRgb(20, 200, 40), second = qRgb(30, 60, 220);
+  Put("content/data/photo/a.vcx", testing_support::SolidJpeg(300, 200, first));
+  Put("content/data/photo/b.vcx", testing_support::SolidJpeg(300, 200, second));
+  ASSERT_EQ(Open("a.vcx", "photo", "a"), omOk);
+  QPointer<TPlayerForm> a = Shown("a");
+  ASSERT_EQ(Open("b.vcx", "photo", "b"), omOk);
+  QPointer<TPlayerForm> b = Shown("b");
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(b, kWaitMs));
+  // A point of the first window's picture that the second one covers.
+  const QPoint covered = a->mapToGlobal(a->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return Near(ScreenPixel(covered), second); }));
+  switch (c.hidden) {
+    case Hidden::Behind: break;
+    case Hidden::Minimized:
+      a->showMinimized();
+      ASSERT_TRUE(WaitFor([&] { return a->isMinimized(); }));
+      break;
+    case Hidden::Maximized:
+      a->showMaximized();
+      ASSERT_TRUE(WaitFor([&] { return a->isMaximized(); }));
+      break;
+  }
+  QWidget* active = c.fromMainWindow ? static_cast<QWidget*>(owner.get()) : b.data();
+  active->raise();
+  active->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(active, kWaitMs));
+
+  ASSERT_EQ(Open("a.vcx", "photo", "a"), omOk);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(a, kWaitMs)) << "the window brought back is not the active one";
+  EXPECT_FALSE(a->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+  const QPoint centre = a->mapToGlobal(a->rect().center());
+  EXPECT_TRUE(WaitFor([&] { return Near(ScreenPixel(centre), first); })) << "the window is not in front";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest,
+                         ::testing::Values(ReopenCase{"BehindFromMenu", Hidden::Behind, true},
+                                           ReopenCase{"BehindFromViewer", Hidden::Behind, false},
+                                           ReopenCase{"MinimizedFromMenu", Hidden::Minimized, true},
+                                           ReopenCase{"MinimizedFromViewer", Hidden::Minimized, false},
+                                           ReopenCase{"MaximizedFromMenu", Hidden::Maximized, true},
+                                           ReopenCase{"MaximizedFromViewer", Hidden::Maximized, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
