@@ -1,5 +1,7 @@
 #include "viewers/uPlayerForm.h"
 
+#include <QPointer>
+
 TPlayerForm::TPlayerForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
 TPlayerForm::~TPlayerForm() = default;
 
@@ -11,4 +13,34 @@ void TPlayerForm::BringToFront() {
   // it the active one (a plain raise may be refused), and brings it back
   // from the taskbar.
   activateWindow();
+}
+
+void TPlayerForm::ServeMovieEvent(std::function<void()> event) {
+  if (opened_ && held_.empty() && !serving_) {
+    event();
+    return;
+  }
+  held_.push_back(std::move(event));
+}
+
+void TPlayerForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (opened_) return;
+  opened_ = true;
+  // Served from the event loop, once the opening that shows the window has
+  // ended.
+  if (!held_.empty()) QMetaObject::invokeMethod(this, &TPlayerForm::ServeHeldEvents, Qt::QueuedConnection);
+}
+
+void TPlayerForm::ServeHeldEvents() {
+  if (serving_) return;
+  serving_ = true;
+  QPointer<TPlayerForm> alive(this);
+  while (!held_.empty()) {
+    std::function<void()> event = std::move(held_.front());
+    held_.pop_front();
+    event();  // may close the window: it is freed from the event loop, not here
+    if (!alive) return;
+  }
+  serving_ = false;
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 
 // The player set's OpenMedia(file name, media type, media id, user folder),
@@ -30,4 +31,25 @@ public:
   // the other windows and the active window, as the pupil expects of an
   // object opened once more.
   void BringToFront();
+
+  // Serves one event of the window's movie. A movie plays its first frame
+  // while the window is being made, before the player set has listed,
+  // placed and shown it; what the movie asks for then is held and served,
+  // in the order it came, once the window is open (shown). Later events are
+  // served at once, after any still held.
+  void ServeMovieEvent(std::function<void()> event);
+  // The window has been shown: its movie's events are served.
+  bool Opened() const { return opened_; }
+  // Events waiting for the window to open.
+  std::size_t HeldMovieEvents() const { return held_.size(); }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void ServeHeldEvents();
+
+  bool opened_ = false;
+  bool serving_ = false;
+  std::deque<std::function<void()>> held_;
 };

@@ -174,4 +174,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest,
                                            ReopenCase{"MaximizedFromViewer", Hidden::Maximized, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A movie's first frame asks for media objects while its window is being
+// made: its own object (once the window is open, that window is brought
+// back) or another one, which opens in front of its opener, one cascade step
+// further.
+TEST_F(ViewerDesktopTest, FirstFrameOpensItsOwnObject) {
+  Put("content/data/table/a.dfg", Movie([](swfgen::Script& s) { s.fscommand("open_file", "a.dfg table t1"); }));
+  ASSERT_EQ(Open("a.dfg", "table", "t1"), omOk);
+  TPlayerForm* a = Shown("t1");
+  ASSERT_TRUE(a);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(set->Players().size(), 1u);
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(a, kWaitMs));
+}
+
+TEST_F(ViewerDesktopTest, FirstFrameOpensAnotherObjectInFront) {
+  const QRgb opener = qRgb(30, 60, 220);
+  Put("content/data/table/a.dfg", [&] {
+    swfgen::Movie m;
+    m.background(opener);
+    m.frame().fscommand("open_file", "b.vcx photo p1").stop();
+    return m.build();
+  }());
+  Put("content/data/photo/b.vcx", testing_support::SolidJpeg(300, 200, qRgb(20, 200, 40)));
+  ASSERT_EQ(Open("a.dfg", "table", "t1"), omOk);
+  TPlayerForm* a = Shown("t1");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(WaitFor([&] { return set->Players().size() == 2u; }));
+  TPlayerForm* b = Shown("p1");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->pos(), a->pos() + QPoint(30, 30));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(b, kWaitMs));
+  const QPoint centre = b->mapToGlobal(b->rect().center());
+  EXPECT_TRUE(WaitFor([&] { return Near(ScreenPixel(centre), qRgb(20, 200, 40)); })) << "the new window is behind";
+}
+
 } // namespace
