@@ -1,5 +1,7 @@
 #include "viewers/uPlayerForm.h"
 
+#include "platform/Desktop.h"
+
 #include <QPointer>
 
 TPlayerForm::TPlayerForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
@@ -43,4 +45,28 @@ void TPlayerForm::ServeHeldEvents() {
     if (!alive) return;
   }
   serving_ = false;
+}
+
+void TPlayerForm::HoldSize(const QSize& size, bool maximizeAllowed) {
+  heldSize_ = size;
+  maximizeAllowed_ = maximizeAllowed;
+}
+
+void TPlayerForm::CheckHeldSize() {
+  if (!heldSize_.isValid() || checkPending_) return;
+  // The window manager reports a maximizing as a new size and a new state,
+  // in either order: the size is judged once both have arrived.
+  checkPending_ = true;
+  QMetaObject::invokeMethod(this, &TPlayerForm::RestoreHeldSize, Qt::QueuedConnection);
+}
+
+void TPlayerForm::RestoreHeldSize() {
+  checkPending_ = false;
+  const Qt::WindowStates state = windowState() | desktop::WindowManagerState(this);
+  if (state & Qt::WindowMinimized) return;
+  if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    if (maximizeAllowed_) return;
+    setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+  }
+  if (size() != heldSize_) resize(heldSize_);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <deque>
@@ -43,11 +44,29 @@ public:
   // Events waiting for the window to open.
   std::size_t HeldMovieEvents() const { return held_.size(); }
 
+  // The size the window keeps while it is not maximized (invalid: any).
+  QSize HeldSize() const { return heldSize_; }
+
 protected:
   void showEvent(QShowEvent* event) override;
 
+  // The window keeps size while it is in the normal state: a window with a
+  // single frame that may still be maximized, which the window manager
+  // cannot be told (it offers no maximizing for a window that refuses other
+  // sizes). maximizeAllowed false: a maximized window is restored as well.
+  void HoldSize(const QSize& size, bool maximizeAllowed);
+  // To be called on every resize: a size that the window manager gave the
+  // window (an edge dragged) goes back to the held one, once the window's
+  // state after the resize is known.
+  void CheckHeldSize();
+
 private:
   void ServeHeldEvents();
+  void RestoreHeldSize();
+
+  QSize heldSize_;
+  bool maximizeAllowed_ = true;
+  bool checkPending_ = false;
 
   bool opened_ = false;
   bool serving_ = false;

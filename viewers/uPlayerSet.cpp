@@ -4,6 +4,7 @@
 #include "content/uDecryptor.h"
 #include "content/uMisc.h"
 #include "model3d/ThreeDimFrm.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -202,7 +203,7 @@ int TPlayerSet::OpenMedia(const AnsiString& fileName, const AnsiString& mediaTyp
     // On top of other windows, with a taskbar entry of its own (a top-level
     // window, not a tool window); set before it is first shown.
     StayOnTop(w);
-    w->move(cascade_.Place(restart, w->frameGeometry().size(), screenSize, screen.availableGeometry()));
+    desktop::MoveFrameTo(w, cascade_.Place(restart, desktop::OuterSize(w), screenSize, screen.availableGeometry()));
     w->show();
     return omOk;
   } catch (...) {

@@ -5,6 +5,7 @@
 #include "FlashWindowsTestUtil.h"
 #include "JpegFixture.h"
 
+#include "content/uMisc.h"
 #include "model3d/ThreeDimFrm.h"
 #include "viewers/uPlayerSet.h"
 
@@ -17,8 +18,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -43,7 +47,16 @@ bool Near(QRgb a, QRgb b) {
   return qAbs(qRed(a) - qRed(b)) <= 8 && qAbs(qGreen(a) - qGreen(b)) <= 8 && qAbs(qBlue(a) - qBlue(b)) <= 8;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
+
+// The window's frame as the window manager has drawn it, once shown.
+QRect FrameOf(QWidget* w) {
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kWaitMs));
+  EXPECT_TRUE(WaitFor([&] { return !w->windowHandle()->frameMargins().isNull(); }));
+  return w->frameGeometry();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
@@ -205,10 +218,57 @@ TEST_F(ViewerDesktopTest, FirstFrameOpensAnotherObjectInFront) {
   ASSERT_TRUE(WaitFor([&] { return set->Players().size() == 2u; }));
   TPlayerForm* b = Shown("p1");
   ASSERT_TRUE(b);
-  EXPECT_EQ(b->pos(), a->pos() + QPoint(30, 30));
+  EXPECT_EQ(FrameOf(b).topLeft(), FrameOf(a).topLeft() + QPoint(30, 30));
   EXPECT_TRUE(QTest::qWaitForWindowActive(b, kWaitMs));
   const QPoint centre = b->mapToGlobal(b->rect().center());
   EXPECT_TRUE(WaitFor([&] { return Near(ScreenPixel(centre), qRgb(20, 200, 40)); })) << "the new window is behind";
 }
+
+// The picture window keeps the size its picture gave it: dragging an edge
+// gives no other size; a picture shown at full size is not maximized, one
+// shown smaller is (and zooms in).
+struct PictureSizeCase {
+  const char* name;
+  int width, height;  // the picture's
+  bool maximizes;
+};
+
+class PictureSizeTest : public ViewerDesktopTest, public ::testing::WithParamInterface<PictureSizeCase> {};
+
+void WindowManagerDoes(QWidget* w, const std::string& action) {
+  ASSERT_EQ(std::system(("wmctrl -i -r " + std::to_string(w->windowHandle()->winId()) + " " + action).c_str()), 0);
+}
+
+TEST_P(PictureSizeTest, SizeHeldMaximizedWhereAllowed) {
+  const PictureSizeCase& c = GetParam();
+  Put("content/data/photo/a.vcx", testing_support::SolidJpeg(c.width, c.height, qRgb(20, 200, 40)));
+  ASSERT_EQ(Open("a.vcx", "photo", "a"), omOk);
+  QPointer<TPlayerForm> w = Shown("a");
+  ASSERT_TRUE(w);
+  const QRect frame = FrameOf(w);
+  EXPECT_EQ(frame.topLeft(), CenteredPosition(QGuiApplication::primaryScreen()->availableGeometry(), frame.size()));
+  const QSize own = w->size();
+
+  WindowManagerDoes(w, "-e 0,-1,-1," + std::to_string(own.width() + 150) + "," + std::to_string(own.height() / 2));
+  WaitFor([&] { return w->size() != own; }, 2000);  // the window manager's answer, however brief
+  EXPECT_TRUE(WaitFor([&] { return w->size() == own; })) << "an edge dragged stretches the picture";
+
+  WindowManagerDoes(w, "-b add,maximized_vert,maximized_horz");
+  if (c.maximizes) {
+    EXPECT_TRUE(WaitFor([&] { return w->isMaximized() && w->width() > own.width(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(w->isMaximized());
+    WindowManagerDoes(w, "-b remove,maximized_vert,maximized_horz");
+    EXPECT_TRUE(WaitFor([&] { return !w->isMaximized() && w->size() == own; }));
+  } else {
+    WaitFor([&] { return w->size() != own; }, 2000);
+    EXPECT_TRUE(WaitFor([&] { return !w->isMaximized() && w->size() == own; })) << "maximized at full size";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureSizeTest,
+                         ::testing::Values(PictureSizeCase{"FullSize", 400, 300, false},
+                                           PictureSizeCase{"Reduced", 2000, 1500, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
