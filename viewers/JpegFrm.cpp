@@ -179,9 +179,16 @@ void TJpegForm::FormCreate() {
   try {
     if (!Stream) throw Exception("no picture");
     Viewer = std::make_unique<TJpegViewer>(*Stream, this);
+    // Told after the drawing that found it, outside any paint.
+    Viewer->OnDecodeFailed = [this] {
+      QMetaObject::invokeMethod(
+          this, [] { MessageDlg("Невозможно показать изображение в этом масштабе."_cp, TMsgDlgType::mtWarning); },
+          Qt::QueuedConnection);
+    };
     CenterOnWorkArea(this);
-    // The border stays as the window system draws it: X11 has no frame that
-    // refuses edge dragging but still maximizes; the view handles any size.
+    // The border stays sizeable for the window manager, which offers no
+    // maximizing otherwise: the size the view engine set is held on
+    // resizing (resizeEvent) instead.
     UpdateMenu();
   } catch (...) {
     MessageDlg("Невозможно загрузить изображение."_cp, TMsgDlgType::mtWarning);

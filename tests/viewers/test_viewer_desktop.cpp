@@ -144,8 +144,9 @@ class ReopenTest : public ViewerDesktopTest, public ::testing::WithParamInterfac
 TEST_P(ReopenTest, WindowComesToTheFrontAndIsActive) {
   const ReopenCase& c = GetParam();
   const QRgb first = qRgb(20, 200, 40), second = qRgb(30, 60, 220);
-  Put("content/data/photo/a.vcx", testing_support::SolidJpeg(300, 200, first));
-  Put("content/data/photo/b.vcx", testing_support::SolidJpeg(300, 200, second));
+  // Pictures shown reduced, in windows that may be maximized.
+  Put("content/data/photo/a.vcx", testing_support::SolidJpeg(2000, 1500, first));
+  Put("content/data/photo/b.vcx", testing_support::SolidJpeg(2000, 1500, second));
   ASSERT_EQ(Open("a.vcx", "photo", "a"), omOk);
   QPointer<TPlayerForm> a = Shown("a");
   ASSERT_EQ(Open("b.vcx", "photo", "b"), omOk);
