@@ -2,9 +2,10 @@
 // folders below data/ and the folder of the personal folders.
 //
 // The sample movie asks for the remembered log-in and logs the sample
-// teacher in, shows both answers in a box, opens a table (a Flash movie), a
-// photograph and a 3D model of the sample content, and then waits for the
-// close button ("exit=true") to end the program with "app_exit".
+// teacher in, shows both answers in a box, opens a 3D model, a table (a
+// Flash movie with its companion document) and a photograph (with its plain
+// picture) of the sample content, and then waits for the close button
+// ("exit=true") to end the program with "app_exit".
 #include "platform/jpeg/Jpeg.h"
 #include "tools/swfgen/swfgen.h"
 
@@ -39,9 +40,11 @@ swfgen::Movie SampleMovie() {
       .push("\nЗакройте окно, чтобы выйти.")
       .add2()
       .getURL2()  // the command and its text from the stack
+      // Largest first: each window opens one cascade step further on, in
+      // front of the ones before, and all three stay in sight.
+      .fscommand("open_file", "sample.gms graphics_3D m1")
       .fscommand("open_file", "sample.dfg table t1")
-      .fscommand("open_file", "sample.vcx photo p1")
-      .fscommand("open_file", "sample.gms graphics_3D m1");
+      .fscommand("open_file", "sample.vcx photo p1");
   // Frames 3 and 4: wait for the close button, then end the program.
   m.frame()
       .getVariable("exit")
@@ -66,25 +69,29 @@ void WriteTable(const std::filesystem::path& folder) {
   std::ofstream(folder / "sample.doc", std::ios::binary) << "Sample companion document.\r\n";
 }
 
-// A photograph: a JPEG picture stored as "vcx".
+// A photograph: a JPEG picture stored as "vcx", with the plain picture
+// beside it ("jpg"), which the picture window's save commands copy.
 bool WritePhoto(const std::filesystem::path& folder) {
-  QImage image(1200, 800, QImage::Format_RGB32);
+  QImage image(560, 372, QImage::Format_RGB32);
   QPainter p(&image);
-  QLinearGradient g(0, 0, 1200, 800);
+  QLinearGradient g(0, 0, 560, 372);
   g.setColorAt(0, QColor(0x2e, 0x7d, 0x32));
   g.setColorAt(1, QColor(0xf9, 0xa8, 0x25));
   p.fillRect(image.rect(), g);
   p.setPen(Qt::white);
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(72);
+  f.setPixelSize(48);
   p.setFont(f);
   p.drawText(image.rect(), Qt::AlignCenter, QString::fromUtf8("Фотография"));
   p.end();
   std::vector<std::uint8_t> bytes;
   if (!jpeg::Encode(image, 88, bytes)) return false;
-  std::ofstream out(folder / "sample.vcx", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bool(out);
+  for (const char* name : {"sample.vcx", "sample.jpg"}) {
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  return true;
 }
 
 // A 3D model: a pyramid of four triangles in the book's model text format.
