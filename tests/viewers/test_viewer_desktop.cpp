@@ -7,6 +7,9 @@
 
 #include "content/uMisc.h"
 #include "model3d/ThreeDimFrm.h"
+#include "tools/sample/Sample.h"
+#include "viewers/JpegFrm.h"
+#include "viewers/SwfFrm.h"
 #include "viewers/uPlayerSet.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -271,5 +275,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureSizeTest,
                          ::testing::Values(PictureSizeCase{"FullSize", 400, 300, false},
                                            PictureSizeCase{"Reduced", 2000, 1500, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The sample content: its menu movie's objects open in their windows, all
+// in sight (none wholly behind the windows opened after it), and the windows
+// that save do save.
+TEST_F(ViewerDesktopTest, SampleWindowsAllInSightAndSaving) {
+  sample::WriteSample(tmp.path() + "/content");
+  std::vector<QPointer<TPlayerForm>> windows;
+  for (const sample::Opening& o : sample::Openings()) {
+    ASSERT_EQ(Open(o.file, o.type, o.id), omOk) << o.file;
+    windows.emplace_back(Shown(o.id));
+    ASSERT_TRUE(windows.back());
+  }
+  ASSERT_EQ(windows.size(), 3u);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    QRegion uncovered(FrameOf(windows[i]));
+    for (std::size_t j = i + 1; j < windows.size(); ++j) uncovered -= FrameOf(windows[j]);
+    long area = 0;
+    for (const QRect& r : uncovered) area += long(r.width()) * r.height();
+    const QRect frame = FrameOf(windows[i]);
+    EXPECT_GT(area * 20, long(frame.width()) * frame.height())
+        << windows[i]->windowTitle().toStdString() << " is hidden behind the windows opened after it";
+  }
+  int saving = 0;
+  for (const auto& w : windows) {
+    boxes().clear();
+    if (auto* table = dynamic_cast<TSwfForm*>(w.data())) {
+      table->mnuSavePersonalClick();
+    } else if (auto* photo = dynamic_cast<TJpegForm*>(w.data())) {
+      photo->mnuSavePersonalClick();
+    } else {
+      continue;
+    }
+    ++saving;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"information:" + kCopied}) << w->windowTitle().toStdString();
+  }
+  EXPECT_EQ(saving, 2);
+}
 
 } // namespace
