@@ -15,7 +15,6 @@ QRect ShownFrame(QWidget& w) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
   QDeadlineTimer deadline(30000);
   while (w.windowHandle()->frameMargins().isNull() && !deadline.hasExpired()) QTest::qWait(10);
-  QTest::qWait(50);
   return w.frameGeometry();
 }
 
@@ -37,8 +36,10 @@ TEST(CenterOnWorkArea, PlacesTheWindowFrameInTheMiddle) {
   shown.show();
   ShownFrame(shown);
   CenterOnWorkArea(&shown);
-  QTest::qWait(200);
-  EXPECT_EQ(ShownFrame(shown).topLeft(), CenteredPosition(area, shown.frameGeometry().size()));
+  const QPoint centred = CenteredPosition(area, shown.frameGeometry().size());
+  QDeadlineTimer deadline(30000);
+  while (shown.frameGeometry().topLeft() != centred && !deadline.hasExpired()) QTest::qWait(10);
+  EXPECT_EQ(ShownFrame(shown).topLeft(), centred);
   CenterOnWorkArea(nullptr);  // nothing to place
 }
 
