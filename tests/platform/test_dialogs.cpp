@@ -217,13 +217,10 @@ TEST_P(RealBoxTest, EveryBoxIsInFrontWithTheFocus) {
 TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   TempDir tmp;
   auto save = std::async(std::launch::async, [&] {
-    const auto w = desktop::WaitForWindow(getpid(), "^Сохранить в$");
-    if (!w) return std::string("no save dialog");
-    const std::string problem = desktop::WaitInFront(*w, getpid());
-    if (!problem.empty()) desktop::Run("xdotool windowactivate --sync " + std::to_string(*w));
-    desktop::Type(tmp.file("chosen"));
-    desktop::Key("Return");
-    return problem;
+    return desktop::UseDialog(getpid(), "^Сохранить в$", [&] {
+      desktop::Type(tmp.file("chosen"));
+      desktop::Key("Return");
+    });
   });
   TSaveDialogOptions o;
   o.title = "Сохранить в"_cp;
@@ -232,14 +229,8 @@ TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   EXPECT_EQ(Dialogs().SaveDialog(o), text::Utf8ToAnsi(tmp.file("chosen.jpg")));
   EXPECT_EQ(save.get(), "");
 
-  auto print = std::async(std::launch::async, [&] {
-    const auto w = desktop::WaitForWindow(getpid(), "^Print$");
-    if (!w) return std::string("no print dialog");
-    const std::string problem = desktop::WaitInFront(*w, getpid());
-    if (!problem.empty()) desktop::Run("xdotool windowactivate --sync " + std::to_string(*w));
-    desktop::Key("Return");
-    return problem;
-  });
+  auto print = std::async(std::launch::async,
+                          [&] { return desktop::UseDialog(getpid(), "^Print$", [] { desktop::Key("Return"); }); });
   QPrinter printer;
   printer.setOutputFileName(QString::fromStdString(tmp.file("page.pdf")));
   EXPECT_TRUE(Dialogs().PrintDialog(printer));

@@ -80,6 +80,10 @@ pid_t WindowPid(XWindow w) {
   return eq == std::string::npos ? -1 : static_cast<pid_t>(std::atol(line.c_str() + eq + 1));
 }
 
+bool IsDialog(XWindow w) {
+  return Run("xprop -id " + Hex(w) + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+}
+
 std::vector<XWindow> FindWindows(pid_t pid, const std::string& titleRegex) {
   const std::regex title(titleRegex, std::regex::extended);
   std::vector<XWindow> out;
@@ -95,13 +99,25 @@ std::vector<XWindow> FindWindows(pid_t pid, const std::string& titleRegex) {
   return out;
 }
 
-std::optional<XWindow> WaitForWindow(pid_t pid, const std::string& titleRegex, std::chrono::milliseconds timeout) {
+namespace {
+std::optional<XWindow> WaitForShown(pid_t pid, const std::string& titleRegex, bool dialog,
+                                    std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   do {
-    if (auto found = FindWindows(pid, titleRegex); !found.empty()) return found.back();
+    for (XWindow w : FindWindows(pid, titleRegex))
+      if (!dialog || IsDialog(w)) return w;
     std::this_thread::sleep_for(kPoll);
   } while (Clock::now() < end);
   return std::nullopt;
+}
+} // namespace
+
+std::optional<XWindow> WaitForWindow(pid_t pid, const std::string& titleRegex, std::chrono::milliseconds timeout) {
+  return WaitForShown(pid, titleRegex, false, timeout);
+}
+
+std::optional<XWindow> WaitForDialog(pid_t pid, const std::string& titleRegex, std::chrono::milliseconds timeout) {
+  return WaitForShown(pid, titleRegex, true, timeout);
 }
 
 std::vector<XWindow> Stacking() { return WindowIds(Run("xprop -root _NET_CLIENT_LIST_STACKING")); }
@@ -133,11 +149,25 @@ std::string WaitInFront(XWindow w, pid_t pid, std::chrono::milliseconds timeout)
   return problem;
 }
 
+void Activate(XWindow w) { Run("xdotool windowactivate --sync " + Hex(w)); }
+
+void Close(XWindow w) { Run("wmctrl -i -c " + Hex(w)); }
+
 void Key(const std::string& keys) { Run("xdotool key --clearmodifiers " + keys); }
 void Type(const std::string& text) { Run("xdotool type --delay 20 -- " + Quote(text)); }
 
+std::string UseDialog(pid_t pid, const std::string& titleRegex, const std::function<void()>& use,
+                      std::chrono::milliseconds timeout) {
+  const auto w = WaitForDialog(pid, titleRegex, timeout);
+  if (!w) return "no dialog \"" + titleRegex + "\" was shown";
+  const std::string problem = WaitInFront(*w, pid);
+  if (!problem.empty()) Activate(*w);
+  use();
+  return problem;
+}
+
 std::optional<ShownBox> AnswerBox(pid_t pid, const std::string& titleRegex, std::chrono::milliseconds timeout) {
-  const auto w = WaitForWindow(pid, titleRegex, timeout);
+  const auto w = WaitForDialog(pid, titleRegex, timeout);
   if (!w) return std::nullopt;
   ShownBox box;
   box.window = *w;
@@ -145,7 +175,7 @@ std::optional<ShownBox> AnswerBox(pid_t pid, const std::string& titleRegex, std:
   box.problem = WaitInFront(*w, pid);
   // A box that the user cannot reach is brought forward so that it can be
   // answered at all (the test fails on its problem).
-  if (!box.problem.empty()) Run("xdotool windowactivate --sync " + Hex(*w));
+  if (!box.problem.empty()) Activate(*w);
   // A message box copies its caption, text and buttons with Ctrl+C:
   // "---\ncaption\n---\ntext\n---\nOK\n---" (lines of dashes).
   Run("xclip -selection clipboard -i </dev/null >/dev/null");

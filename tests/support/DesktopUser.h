@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ std::vector<XWindow> FindWindows(pid_t pid, const std::string& titleRegex);
 // Waits until such a window is shown; nullopt on time-out.
 std::optional<XWindow> WaitForWindow(pid_t pid, const std::string& titleRegex,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// The same for a dialog window (a box, a save or print dialog).
+std::optional<XWindow> WaitForDialog(pid_t pid, const std::string& titleRegex,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+bool IsDialog(XWindow w);
 
 std::string Title(XWindow w);
 // The managed windows from the bottom to the top (_NET_CLIENT_LIST_STACKING).
@@ -49,10 +54,21 @@ std::string InFrontProblem(XWindow w, pid_t pid);
 // problem on time-out, empty on success.
 std::string WaitInFront(XWindow w, pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// What the user does with a window: bring it forward (a click on it), or
+// close it with its close button.
+void Activate(XWindow w);
+void Close(XWindow w);
+
 // Keys as xdotool names them ("Return", "ctrl+alt+s"), typed to the focused
 // window; text typed as it stands.
 void Key(const std::string& keys);
 void Type(const std::string& text);
+
+// Waits for a dialog of process pid with a caption matching titleRegex,
+// checks that it is in front with the focus, then lets `use` work it (type,
+// press keys). Empty when all was well; otherwise what was wrong.
+std::string UseDialog(pid_t pid, const std::string& titleRegex, const std::function<void()>& use,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Waits for a box of process pid with a caption matching titleRegex, checks
 // that it is in front with the focus, reads its text and presses Enter
