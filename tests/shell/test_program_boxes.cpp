@@ -123,8 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A picture window is open (it stays on top): the movie's boxes, the boxes
-// of another viewer, the picture window's own boxes and its save dialog all
-// come in front of it; the save dialog speaks the desktop's language.
+// of another viewer, the results of "open_file", the picture window's own
+// boxes and its save dialog all come in front of it; the save dialog speaks
+// the desktop's language.
 TEST(ProgramViewerBoxesTest, BoxesAndDialogsComeInFrontOfTheViewer) {
   ProgramRunner run;
   run.realBoxes = true;
@@ -142,7 +143,8 @@ TEST(ProgramViewerBoxesTest, BoxesAndDialogsComeInFrontOfTheViewer) {
   m.frame()
       .fscommand("open_file", "p.vcx picture 7")
       .fscommand("debug", "over the picture")
-      .fscommand("open_file", "m.gms graphics_3D 8");
+      .fscommand("open_file", "m.gms graphics_3D 8")
+      .fscommand("open_file", "absent.vcx picture 9");
   // The movie ends the program once the user has asked to close it.
   m.frame()
       .getVariable("exit")
@@ -161,6 +163,7 @@ TEST(ProgramViewerBoxesTest, BoxesAndDialogsComeInFrontOfTheViewer) {
   Answer(run, {"^Warning$", kNoDatabase});
   Answer(run, {"^Вельмира$", "over the picture"});
   Answer(run, {"^Warning$", "Невозможно загрузить 3D модель."});
+  Answer(run, {"^Warning$", "Невозможно проиграть файл."});
 
   const auto viewer = desktop::WaitForWindow(pid, "^Рисунок$");
   ASSERT_TRUE(viewer);
