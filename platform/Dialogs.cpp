@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,25 +33,69 @@ bool IsProgramWindow(const QWidget* w) {
 
 bool StaysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
-// The window that a box or dialog belongs to: the dialog in front, else the
-// program's active window, else a window that stays on top, else any window
-// of the program shown; none before the first window.
+// The window that a box or dialog belongs to: the dialog in front; else a
+// window that stays on top (the active one if it does), since the window
+// manager keeps a dialog above the window it belongs to; else the program's
+// active window, else any window of the program shown; none before the
+// first window.
 QWidget* OwnerWindow() {
   if (QWidget* w = QApplication::activeModalWidget(); IsProgramWindow(w)) return w;
-  if (QWidget* w = QApplication::activeWindow(); IsProgramWindow(w)) return w;
+  QWidget* active = QApplication::activeWindow();
+  if (IsProgramWindow(active) && StaysOnTop(active)) return active;
   QWidget* shown = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!IsProgramWindow(w)) continue;
     if (StaysOnTop(w)) return w;
     if (!shown) shown = w;
   }
-  return shown;
+  return IsProgramWindow(active) ? active : shown;
 }
 
 bool OnTopWindowShown() {
   const auto windows = QApplication::topLevelWidgets();
   return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return IsProgramWindow(w) && StaysOnTop(w); });
 }
+
+// Keeps a modal dialog in front while it runs: whenever the window system
+// shows a window of the program (the dialog itself, once it is on the
+// screen, or a window that a command served meanwhile shows or shows
+// again), the dialog comes to the front with the focus.
+class TKeepInFront : public QObject {
+public:
+  explicit TKeepInFront(QWidget* dialog) : QObject(dialog), dialog_(dialog) { qApp->installEventFilter(this); }
+  ~TKeepInFront() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Expose || !watched->isWindowType() || pending_) return false;
+    auto* window = static_cast<QWindow*>(watched);
+    if (!window->isExposed() || !window->isTopLevel()) return false;
+    if (window == dialog_->windowHandle()) {
+      // The dialog itself: once, when it first comes on the screen.
+      if (shown_) return false;
+      shown_ = true;
+    } else {
+      // Another window of the program; not a menu, list or tip, and not one
+      // of the dialog's own windows.
+      if (window->type() != Qt::Window && window->type() != Qt::Dialog) return false;
+      for (QWindow* p = window->transientParent(); p; p = p->transientParent())
+        if (p == dialog_->windowHandle()) return false;
+    }
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      // A box that the dialog itself opened stays in front of it.
+      if (QApplication::activeModalWidget() != dialog_) return;
+      dialog_->raise();
+      dialog_->activateWindow();
+    });
+    return false;
+  }
+
+private:
+  QWidget* dialog_;
+  bool pending_ = false;
+  bool shown_ = false;
+};
 
 // A box or dialog made with OwnerWindow() as its parent. Its parent may go
 // while it runs (a window closed by a command served in its message loop),
@@ -74,11 +119,11 @@ public:
     d->setWindowModality(Qt::ApplicationModal);
     // Above the viewer windows, which stay on top of everything.
     if (OnTopWindowShown()) d->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    QTimer::singleShot(0, d, [d] {
-      d->raise();
-      d->activateWindow();
-    });
+    // (A request made before the window system shows the dialog goes
+    // unheard.)
+    auto* keep = new TKeepInFront(d);
     const int result = d->exec();
+    if (dialog_) delete keep;
     return dialog_ && result == QDialog::Accepted;
   }
 

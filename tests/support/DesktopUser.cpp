@@ -45,6 +45,13 @@ bool Viewable(XWindow w) {
 
 std::string Describe(XWindow w) { return Hex(w) + " \"" + Title(w) + "\""; }
 
+// The window manager's view of a window, for the messages.
+std::string State(XWindow w) {
+  std::string state = Run("xprop -id " + Hex(w) + " _NET_WM_STATE WM_TRANSIENT_FOR");
+  std::replace(state.begin(), state.end(), '\n', ';');
+  return state;
+}
+
 } // namespace
 
 std::string Run(const std::string& command, int* status) {
@@ -132,7 +139,11 @@ std::string InFrontProblem(XWindow w, pid_t pid) {
   const auto at = std::find(stack.begin(), stack.end(), w);
   if (at == stack.end()) return Describe(w) + " is not shown by the window manager";
   for (auto above = at + 1; above != stack.end(); ++above)
-    if (WindowPid(*above) == pid) return Describe(w) + " lies behind " + Describe(*above);
+    if (WindowPid(*above) == pid) {
+      const XWindow active = ActiveWindow();
+      return Describe(w) + " lies behind " + Describe(*above) + " [" + State(w) + " / " + State(*above) +
+             " / active " + Hex(active) + "]";
+    }
   if (const XWindow active = ActiveWindow(); active != w)
     return Describe(w) + " has no focus; the active window is " + (active ? Describe(active) : "none");
   return {};
@@ -177,12 +188,13 @@ std::optional<ShownBox> AnswerBox(pid_t pid, const std::string& titleRegex, std:
   // answered at all (the test fails on its problem).
   if (!box.problem.empty()) Activate(*w);
   // A message box copies its caption, text and buttons with Ctrl+C:
-  // "---\ncaption\n---\ntext\n---\nOK\n---" (lines of dashes).
-  Run("xclip -selection clipboard -i </dev/null >/dev/null");
-  Key("ctrl+c");
+  // "---\ncaption\n---\ntext\n---\nOK\n---" (lines of dashes). Pressed
+  // again until the clipboard holds this box's copy.
   const auto end = Clock::now() + std::chrono::seconds(10);
   std::vector<std::string> pieces;
   do {
+    Key("ctrl+c");
+    std::this_thread::sleep_for(kPoll);
     pieces.clear();
     std::istringstream copy(Run("xclip -selection clipboard -o"));
     std::string piece;
@@ -195,10 +207,10 @@ std::optional<ShownBox> AnswerBox(pid_t pid, const std::string& titleRegex, std:
         piece += (piece.empty() ? "" : "\n") + line;
       }
     }
-    if (pieces.size() >= 3) break;
-    std::this_thread::sleep_for(kPoll);
+    if (pieces.size() >= 3 && pieces[1] == box.title) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   } while (Clock::now() < end);
-  if (pieces.size() >= 3) box.text = pieces[2];
+  if (pieces.size() >= 3 && pieces[1] == box.title) box.text = pieces[2];
   Key("Return");
   // Answered: the box goes away.
   const auto gone = Clock::now() + timeout;
