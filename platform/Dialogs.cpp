@@ -155,9 +155,6 @@ protected:
 void ShowBox(QMessageBox::Icon icon, const QString& caption, const AnsiString& text) {
   app::Instance();
   TModal<TMessageBox> box(icon, caption, text::ToQString(text), QMessageBox::Ok);
-  // A caption with its close button only: a box is neither minimized nor
-  // maximized.
-  box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   box.Exec();
 }
 
