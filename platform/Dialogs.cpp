@@ -5,14 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -69,7 +68,8 @@ public:
     if (e->type() != QEvent::Expose || !watched->isWindowType() || pending_) return false;
     auto* window = static_cast<QWindow*>(watched);
     if (!window->isExposed() || !window->isTopLevel()) return false;
-    if (window == dialog_->windowHandle()) {
+    const bool itself = window == dialog_->windowHandle();
+    if (itself) {
       // The dialog itself: once, when it first comes on the screen.
       if (shown_) return false;
       shown_ = true;
@@ -81,10 +81,13 @@ public:
         if (p == dialog_->windowHandle()) return false;
     }
     pending_ = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, itself] {
       pending_ = false;
-      // A box that the dialog itself opened stays in front of it.
+      // A box that the dialog itself opened stays in front of it; and while
+      // the user works in another program, only a new dialog asks for the
+      // front.
       if (QApplication::activeModalWidget() != dialog_) return;
+      if (!itself && QGuiApplication::applicationState() != Qt::ApplicationActive) return;
       dialog_->raise();
       dialog_->activateWindow();
     });
@@ -110,7 +113,6 @@ public:
   TModal& operator=(const TModal&) = delete;
 
   Dialog* operator->() const { return dialog_.data(); }
-  Dialog* get() const { return dialog_.data(); }
 
   // Runs the dialog modal over the whole program, above every window of it,
   // with the focus. True when it was accepted and still exists.
