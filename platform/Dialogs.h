@@ -22,8 +22,8 @@ struct TSaveDialogOptions {
 };
 
 // The program's own service shows every box and dialog above every window of
-// the program (the viewer windows stay on top), with the focus, modal over
-// the program's active window.
+// the program (also the viewer windows, which stay on top), with the focus,
+// modal over the whole program and belonging to its window in front.
 class IDialogService {
 public:
   virtual ~IDialogService() = default;
