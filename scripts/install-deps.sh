@@ -19,7 +19,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   zlib1g-dev liblzma-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-translations-l10n
-  xvfb xauth x11-utils openbox xdotool wmctrl imagemagick
+  xvfb xauth x11-utils openbox xdotool wmctrl xclip imagemagick
   fonts-dejavu-core
   openssl ca-certificates
 )

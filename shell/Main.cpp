@@ -17,7 +17,9 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  app::SetArgs(argc, argv);
+  // The application object (made on demand, also by the first box) ends
+  // with this scope, before the program's exit.
+  app::TApplicationScope applicationScope(argc, argv);
   // Before anything else: the player engine gets its code.
   PrepareFlashCode();
 

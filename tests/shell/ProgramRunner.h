@@ -60,6 +60,13 @@ public:
   // folder that several runs share).
   std::optional<std::string> workingDir;
 
+  // The run shows real boxes and dialogs (answered through the desktop, see
+  // DesktopUser.h) instead of logging them; Boxes() then stays empty.
+  bool realBoxes = false;
+
+  // The running program's process id (-1 when none runs).
+  pid_t pid() const { return pid_; }
+
   // Starts the program; Wait() waits for it to end.
   void Start();
   // Exit code, or -1 when it had to be killed after the time-out.

@@ -16,9 +16,16 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QScreen>
-
 #include <QTest>
+
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <regex>
+
+#include "DesktopUser.h"
 #include "JpegFixture.h"
 
 using testing_support::ScopedDialogs;
@@ -306,17 +313,15 @@ TEST_F(JpegFormTest, SavesToAChosenPlace) {
 
 class JpegPrintTest : public JpegFormTest {
 protected:
-  void UsePdf(const std::string& path) {
-    TJpegForm::SetPrinterFactory([path] {
-      auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      p->setOutputFormat(QPrinter::PdfFormat);
-      p->setOutputFileName(QString::fromStdString(path));
-      return p;
-    });
-  }
-  void TearDown() override {
-    TJpegForm::SetPrinterFactory({});
-    JpegFormTest::TearDown();
+  // The user chooses printing to this PDF file in the print dialog.
+  void UsePdf(const std::string& path, QPageLayout::Orientation orientation = QPageLayout::Portrait,
+              int copies = 1) {
+    dialogs.service.printSetup = [=](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(QString::fromStdString(path));
+      p.setPageOrientation(orientation);
+      p.setCopyCount(copies);
+    };
   }
 };
 
@@ -353,6 +358,79 @@ TEST_F(JpegPrintTest, APrinterThatFailsEndsWithoutMessage) {
   f->mnuPrint->trigger();
   EXPECT_TRUE(dialogs.boxes().empty());
   EXPECT_FALSE(testing_support::Exists(root.file("no/such/folder/page.pdf")));
+}
+
+// The pages of a PDF file that Qt wrote: the width and height of each.
+std::vector<std::pair<double, double>> PdfPages(const std::string& pdf) {
+  std::vector<std::pair<double, double>> pages;
+  static const std::regex box(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator(); ++it)
+    pages.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  return pages;
+}
+
+struct PrintChoice {
+  const char* name;
+  QPageLayout::Orientation orientation;
+  int copies;
+};
+
+void PrintTo(const PrintChoice& c, std::ostream* os) { *os << c.name; }
+
+class JpegPrintChoiceTest : public JpegPrintTest, public ::testing::WithParamInterface<PrintChoice> {};
+
+// What the user chose in the print dialog is what gets printed.
+TEST_P(JpegPrintChoiceTest, PrintsAsTheDialogSetUpThePrinter) {
+  const std::string pdf = root.file("chosen.pdf");
+  UsePdf(pdf, GetParam().orientation, GetParam().copies);
+  dialogs.service.printers = {"PDF"};
+  dialogs.service.printAnswer = true;
+  TJpegForm* f = Open(Picture(160, 120));
+  f->mnuPrint->trigger();
+  const auto pages = PdfPages(testing_support::ReadFile(pdf));
+  ASSERT_EQ(pages.size(), static_cast<std::size_t>(GetParam().copies));
+  for (const auto& [w, h] : pages) EXPECT_EQ(w > h, GetParam().orientation == QPageLayout::Landscape) << w << "x" << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegPrintChoiceTest,
+                         ::testing::Values(PrintChoice{"Portrait", QPageLayout::Portrait, 1},
+                                           PrintChoice{"Landscape", QPageLayout::Landscape, 1},
+                                           PrintChoice{"TwoCopies", QPageLayout::Portrait, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own print dialog, answered at the desktop: the picture goes
+// where the dialog says (here its printing to a PDF file).
+class WithOnePrinter : public IDialogService {
+public:
+  explicit WithOnePrinter(IDialogService& real) : real_(real) {}
+  void MessageDlg(const AnsiString& text, TMsgDlgType kind) override { real_.MessageDlg(text, kind); }
+  void ShowMessage(const AnsiString& text) override { real_.ShowMessage(text); }
+  std::optional<AnsiString> SaveDialog(const TSaveDialogOptions& o) override { return real_.SaveDialog(o); }
+  bool PrintDialog(QPrinter& printer) override { return real_.PrintDialog(printer); }
+  std::vector<AnsiString> Printers() override { return {"PDF"}; }
+
+private:
+  IDialogService& real_;
+};
+
+TEST_F(JpegPrintTest, TheRealPrintDialogsChoiceReceivesThePicture) {
+  ::unsetenv("VELMIRA_DIALOG_LOG");
+  SetDialogService(nullptr);
+  WithOnePrinter service(Dialogs());
+  SetDialogService(&service);
+  TJpegForm* f = Open(Picture(160, 120));
+  f->show();
+  // The dialog proposes a file in the user's home folder.
+  ::setenv("HOME", root.path().c_str(), 1);
+  ASSERT_EQ(::chdir(root.path().c_str()), 0);
+  const std::string pdf = root.file("print.pdf");
+  auto user = std::async(std::launch::async, [&] {
+    return testing_support::desktop::UseDialog(getpid(), "^Print$", [] { testing_support::desktop::Key("Return"); });
+  });
+  f->mnuPrint->trigger();
+  SetDialogService(&dialogs.service);
+  EXPECT_EQ(user.get(), "");
+  EXPECT_EQ(PdfPages(testing_support::ReadFile(pdf)).size(), 1u);
 }
 
 } // namespace
