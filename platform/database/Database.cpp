@@ -129,17 +129,23 @@ std::optional<detail::Salt> SaltOf(sqlite3* db, sqlite3_int64* databaseSize) {
   return salt;
 }
 
-// The whole-file lock of a connection, taken at once or after one of the
-// retries: its descriptor; -1 when the file cannot be opened (the engine
-// then reports why); -2 when it stays held by another connection.
+// The whole-file lock of a connection, taken at once or while the retries
+// last: its descriptor; -1 when the file cannot be opened (the engine then
+// reports why); -2 when it stays held by another connection. The file is
+// looked at every few milliseconds for as long as the retries would take
+// (kLockRetryCount times kLockRetryDelayMs), so that a holder that lets go
+// only for a moment between two of its own openings is not missed.
 int TakeWholeFile(const std::string& path) {
+  constexpr auto kPoll = std::chrono::milliseconds(5);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -1;
-  for (int retry = 0;; ++retry) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockRetryCount * kLockRetryDelayMs);
+  for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || retry >= kLockRetryCount) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryDelayMs));
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kPoll);
   }
   const int code = errno;
   ::close(fd);
