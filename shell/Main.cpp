@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/flash/FlashPlayer.h"
 #include "shell/MainFrm.h"
 #include "shell/SplashFrm.h"
 #include "store/uChecker.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   app::SetArgs(argc, argv);
+  flash::PrepareApplication();
   // Before anything else: the player engine gets its code.
   PrepareFlashCode();
 

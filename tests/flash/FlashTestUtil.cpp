@@ -15,7 +15,15 @@ std::vector<std::uint8_t> DescriptorBytes() {
   return {bytes.begin(), bytes.end()};
 }
 
-void StartEngine() { flash::SetFlashCodeStream(TMemoryStream(DescriptorBytes())); }
+void StartEngine() {
+  flash::SelectEngine(flash::EngineKind::Script);
+  flash::SetFlashCodeStream(TMemoryStream(DescriptorBytes()));
+}
+
+void StartRuffle() {
+  flash::SelectEngine(flash::EngineKind::Ruffle);
+  flash::SetFlashCodeStream(TMemoryStream(DescriptorBytes()));
+}
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes) {
   player.LoadLayerFromStream(0, TMemoryStream(bytes));

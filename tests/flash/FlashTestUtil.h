@@ -15,8 +15,11 @@ namespace flashtest {
 
 // The bytes of resources/FLASHOCX of the source tree.
 std::vector<std::uint8_t> DescriptorBytes();
-// SetFlashCodeStream with the program's descriptor.
+// SetFlashCodeStream with the program's descriptor; visible players run on
+// the script engine (deterministic, driven by Tick()).
 void StartEngine();
+// The same with Ruffle as the engine of visible players (what the program runs).
+void StartRuffle();
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes);
 void Load(flash::TFlashPlayerControl& player, const swfgen::Movie& movie,

@@ -1,0 +1,29 @@
+// What the Ruffle player gets of a movie: the movie's bytes with a short
+// script of ours placed at the start of frame 1. The script gives the page
+// its ways into the movie (ExternalInterface callbacks that set and read
+// root variables), the synchronous command call, and the routing of the
+// movie's own external-interface calls through the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace flash::ruffle {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The action records of the script (ending with the End action).
+Bytes PrologueActions();
+
+struct PreparedMovie {
+  Bytes bytes;              // what Ruffle plays: uncompressed (FWS)
+  bool scripted = false;    // the prologue is in it: variables can be set and read
+};
+
+// Uncompressed movie bytes (a full file, as the SWF reader gives them) with
+// the prologue as the first script of frame 1, for movies of script version
+// 8 and later that are not ActionScript 3 movies; other movies unchanged.
+PreparedMovie PrepareMovie(const Bytes& plainMovie);
+
+} // namespace flash::ruffle

@@ -1,0 +1,374 @@
+#include "platform/flash/RufflePlayer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QChildEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace flash {
+
+namespace {
+
+constexpr const char* kScheme = "velmira";
+
+QString Q(const WideString& w) {
+  return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
+}
+WideString W(const QString& s) {
+  return WideString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
+
+std::map<int, QPointer<ruffle::Player>>& Players() {
+  static std::map<int, QPointer<ruffle::Player>> players;
+  return players;
+}
+
+class SchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    // velmira://player/<id>/<op>?<fields>
+    const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (url.host() != QLatin1String("player") || parts.size() != 2) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    const auto it = Players().find(parts[0].toInt());
+    ruffle::Player* player = it == Players().end() ? nullptr : it->second.data();
+    if (!player) {
+      job->fail(QWebEngineUrlRequestJob::RequestDenied);
+      return;
+    }
+    const QString op = parts[1];
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (op == QLatin1String("movie")) {
+      bool later = false;
+      Reply(job, player->Serve(op, query, later));
+      return;
+    }
+    // Everything else may run the host's handlers, which may open boxes
+    // and windows: it runs from the GUI thread's message loop, and the
+    // page waits for the reply.
+    QPointer<QWebEngineUrlRequestJob> guard(job);
+    player->ServeLater(op, query, [guard](QByteArray data) {
+      if (guard) Reply(guard.data(), data);
+    });
+  }
+
+  static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& data) {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/plain"), buffer);
+  }
+};
+
+QWebEngineProfile* Profile() {
+  static QPointer<QWebEngineProfile> profile;
+  if (!profile) {
+    // Off the record: nothing of the pages is kept on disk.
+    profile = new QWebEngineProfile(qApp);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->installUrlSchemeHandler(kScheme, new SchemeHandler(profile));
+    QWebEngineSettings* s = profile->settings();
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  }
+  return profile;
+}
+
+QString PageTemplate() {
+  static const QString page = [] {
+    QFile f(QStringLiteral(":/velmira/engine/player.html"));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
+  }();
+  return page;
+}
+
+class PlayerPage final : public QWebEnginePage {
+public:
+  using QWebEnginePage::QWebEnginePage;
+
+protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (std::getenv("VELMIRA_ENGINE_LOG"))
+      qInfo("engine[%d] %s:%d %s", static_cast<int>(level), qUtf8Printable(source), line, qUtf8Printable(message));
+  }
+  // The movie never navigates the page away.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return !isMainFrame || url.scheme() == QLatin1String("data") || url.isLocalFile();
+  }
+};
+
+} // namespace
+
+void PrepareApplication() {
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                  QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+namespace ruffle {
+
+bool Available() {
+  const std::string folder = EngineFolder();
+  return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/ruffle.js"));
+}
+
+Player::Player(QWidget* parent, Host* host) : QObject(parent), host_(host) {
+  static int next = 0;
+  id_ = ++next;
+  Players()[id_] = this;
+  view_ = new QWebEngineView(parent);
+  view_->setPage(new PlayerPage(Profile(), view_));
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  view_->setMinimumSize(1, 1);
+  view_->installEventFilter(this);
+}
+
+Player::~Player() {
+  Players().erase(id_);
+  delete view_.data();
+}
+
+QWidget* Player::Widget() const { return view_.data(); }
+
+void Player::Load(PreparedMovie movie, std::uint32_t background) {
+  movie_ = std::move(movie);
+  background_ = background;
+  pageUp_ = false;
+  started_ = false;
+  queued_.clear();
+  answers_.clear();
+  if (!view_) return;
+  const QColor color = QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF));
+  view_->page()->setBackgroundColor(color);
+  const QString folder = QString::fromStdString(EngineFolder());
+  QString html = PageTemplate();
+  html.replace(QStringLiteral("@ID@"), QString::number(id_));
+  html.replace(QStringLiteral("@BACKGROUND@"), color.name());
+  html.replace(QStringLiteral("@FOLDER@"), QUrl::fromLocalFile(folder + QStringLiteral("/")).toString());
+  view_->setHtml(html, QUrl::fromLocalFile(folder + QStringLiteral("/player.html")));
+}
+
+void Player::Unload() {
+  movie_ = PreparedMovie{};
+  started_ = false;
+  pageUp_ = false;
+  queued_.clear();
+  if (view_) view_->setHtml(QString());
+}
+
+void Player::SetVariable(const WideString& name, const WideString& value) {
+  if (calls_ > 0) {
+    answers_.push_back(name);
+    answers_.push_back(value);
+    return;
+  }
+  queued_.push_back(name);
+  queued_.push_back(value);
+  Flush();
+}
+
+void Player::Flush() {
+  if (!pageUp_ || !view_ || queued_.empty()) return;
+  QJsonArray pairs;
+  for (const auto& v : queued_) pairs.append(Q(v));
+  queued_.clear();
+  const QString json = QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
+  view_->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
+}
+
+std::optional<WideString> Player::GetVariable(const WideString& name) {
+  if (!view_ || !pageUp_ || !movie_.scripted || calls_ > 0) return std::nullopt;
+  struct State {
+    bool done = false;
+    QVariant value;
+    QEventLoop loop;
+  };
+  auto state = std::make_shared<State>();
+  QJsonArray arg{Q(name)};
+  const QString json = QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact));
+  std::weak_ptr<State> weak = state;
+  view_->page()->runJavaScript(QStringLiteral("velmiraGet(%1[0])").arg(json), [weak](const QVariant& v) {
+    if (auto s = weak.lock()) {
+      s->done = true;
+      s->value = v;
+      s->loop.quit();
+    }
+  });
+  QTimer::singleShot(5000, &state->loop, &QEventLoop::quit);
+  if (!state->done) state->loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!state->done || !state->value.canConvert<QString>() || state->value.isNull()) return std::nullopt;
+  const QString text = state->value.toString();
+  const auto colon = text.indexOf(QLatin1Char(':'));
+  if (colon < 0 || text.left(colon) == QLatin1String("undefined")) return std::nullopt;
+  return W(text.mid(colon + 1));
+}
+
+QByteArray Player::Serve(const QString& op, const QString&, bool& replyLater) {
+  replyLater = false;
+  if (op == QLatin1String("movie"))
+    return QByteArray(reinterpret_cast<const char*>(movie_.bytes.data()), static_cast<qsizetype>(movie_.bytes.size()));
+  return {};
+}
+
+void Player::ServeLater(const QString& op, const QString& query, std::function<void(QByteArray)> reply) {
+  QTimer::singleShot(0, this, [this, op, query, reply = std::move(reply)] {
+    const QUrlQuery fields(query);
+    const auto field = [&](const char* key) { return fields.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    QPointer<Player> alive(this);
+    if (op == QLatin1String("fs")) {
+      ++calls_;
+      const std::size_t mark = answers_.size();
+      host_->FSCommand(W(field("c")), W(field("a")));
+      if (!alive) {
+        reply({});
+        return;
+      }
+      --calls_;
+      QJsonArray pairs;
+      for (std::size_t i = mark; i < answers_.size(); ++i) pairs.append(Q(answers_[i]));
+      answers_.resize(mark);
+      reply(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
+    } else if (op == QLatin1String("call")) {
+      ++calls_;
+      const WideString answer = host_->FlashCall(W(field("r")));
+      if (!alive) {
+        reply({});
+        return;
+      }
+      --calls_;
+      reply(Q(answer).toUtf8());
+    } else if (op == QLatin1String("started")) {
+      reply({});
+      PageStarted();
+    } else if (op == QLatin1String("ready") || (op == QLatin1String("loaded") && !movie_.scripted)) {
+      reply({});
+      if (!started_) {
+        started_ = true;
+        host_->Started();
+      }
+    } else if (op == QLatin1String("print")) {
+      reply({});
+      host_->PrintRequested();
+    } else {
+      reply({});
+    }
+  });
+}
+
+void Player::PageStarted() {
+  pageUp_ = true;
+  Flush();
+}
+
+bool Player::Print(QPrinter& printer) {
+  if (!view_) return false;
+  QPointer<QWebEngineView> view = view_;
+  auto ok = std::make_shared<std::optional<bool>>();
+  QEventLoop loop;
+  const auto conn = connect(view_, &QWebEngineView::printFinished, &loop, [ok, &loop](bool success) {
+    *ok = success;
+    loop.quit();
+  });
+  view_->print(&printer);
+  if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(conn);
+  return ok->value_or(false);
+}
+
+bool Player::PrintToPdf(const QString& path) {
+  if (!view_) return false;
+  auto ok = std::make_shared<std::optional<bool>>();
+  QEventLoop loop;
+  const auto conn = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                            [ok, &loop](const QString&, bool success) {
+                              *ok = success;
+                              loop.quit();
+                            });
+  view_->page()->printToPdf(path);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(conn);
+  return ok->value_or(false);
+}
+
+void Player::WatchInput(QObject* child) {
+  if (child && child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool Player::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::ChildAdded) {
+    WatchInput(static_cast<QChildEvent*>(event)->child());
+    return false;
+  }
+  if (watched != view_ && watched->isWidgetType()) {
+    // The view's input widget: the movie gets every event; the host hears
+    // of left-button presses and moves with the button held.
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() == Qt::LeftButton) {
+        leftDown_ = true;
+        const QPoint p = e->position().toPoint();
+        QPointer<Player> alive(this);
+        host_->MouseDown(p.x(), p.y());
+        if (!alive) return true;
+      }
+    } else if (event->type() == QEvent::MouseMove) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->buttons() & Qt::LeftButton) {
+        const QPoint p = e->position().toPoint();
+        QPointer<Player> alive(this);
+        host_->MouseDrag(p.x(), p.y());
+        if (!alive) return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      leftDown_ = false;
+    }
+  }
+  return false;
+}
+
+} // namespace ruffle
+} // namespace flash
