@@ -29,6 +29,8 @@ QApplication& Instance() {
   return *gOwned;
 }
 
+void DestroyInstance() { gOwned.reset(); }
+
 bool Exists() { return QCoreApplication::instance() != nullptr; }
 
 void ProcessMessages() {

@@ -15,6 +15,9 @@ void SetArgs(int argc, char** argv);
 // The application object, created now when there is none yet.
 QApplication& Instance();
 bool Exists();
+// Frees the application object made by Instance() (the end of main: the
+// web engine must shut down while the program's statics are still there).
+void DestroyInstance();
 
 // Handles the pending events and returns at once.
 void ProcessMessages();

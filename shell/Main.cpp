@@ -93,5 +93,6 @@ int main(int argc, char** argv) {
   // The windows go with the application's clean-up.
   delete mainForm;
   ClearProgramFolders();
+  app::DestroyInstance();
   return 0;
 }

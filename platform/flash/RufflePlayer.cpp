@@ -88,8 +88,13 @@ public:
   }
 };
 
-QWebEngineProfile* Profile() {
+QPointer<QWebEngineProfile>& ProfileSlot() {
   static QPointer<QWebEngineProfile> profile;
+  return profile;
+}
+
+QWebEngineProfile* Profile() {
+  QPointer<QWebEngineProfile>& profile = ProfileSlot();
   if (!profile) {
     // Off the record: nothing of the pages is kept on disk.
     profile = new QWebEngineProfile(qApp);
@@ -169,6 +174,9 @@ Player::Player(QWidget* parent, Host* host) : QObject(parent), host_(host) {
 Player::~Player() {
   Players().erase(id_);
   delete view_.data();
+  // The profile goes with the last page: the browser is shut down while the
+  // application object is still fully there.
+  if (Players().empty()) delete ProfileSlot().data();
 }
 
 QWidget* Player::Widget() const { return view_.data(); }
