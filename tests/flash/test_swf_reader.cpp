@@ -32,6 +32,27 @@ Bytes LengthOff(Compression c, int delta) {
   return b;
 }
 
+// Two frames with everything a drawn movie holds: shapes, a button, a text
+// field and its font, a sprite with frames of its own, placements, labels.
+swfgen::Movie DrawnMovie() {
+  swfgen::Movie m;
+  m.background(0x204060);
+  m.frame().setVariable("a", "1");
+  const auto box = m.shape({{10, 10, 100, 40, 0xFF0000}, {10, 60, 100, 40, 0x00FF00, 0x80}});
+  swfgen::Button button;
+  button.state(box);
+  button.on(swfgen::kRelease).fscommand("clicked", "ok");
+  m.place(m.button(button), 1, {.x = 5, .name = "button"});
+  m.place(m.editText({.variable = "answer"}), 2);
+  swfgen::Sprite clip;
+  clip.frame().stop();
+  clip.place(box, 1).frames(3);
+  m.place(m.sprite(clip), 3, {.name = "clip"}).frameLabel("first");
+  m.frame().setVariable("b", "2").stop();
+  m.remove(1);
+  return m;
+}
+
 struct HeaderCase {
   const char* name;
   std::function<Bytes()> bytes;
@@ -42,6 +63,7 @@ const HeaderCase kHeaderCases[] = {
     {"plain", [] { return ThreeFrames(Compression::None); }, 3},
     {"zlib", [] { return ThreeFrames(Compression::Zlib); }, 3},
     {"lzma", [] { return ThreeFrames(Compression::Lzma); }, 3},
+    {"drawn", [] { return DrawnMovie().build(Compression::Zlib); }, 2},
     {"header_count_wins", [] { swfgen::Movie m; m.frames(2).frameCount(5); return m.build(); }, 5},
     {"version_4", [] { swfgen::Movie m; m.version(4).frames(1); return m.build(); }, 1},
     {"no_end_tag",
@@ -155,6 +177,25 @@ TEST(SwfReader, HeaderFields) {
     EXPECT_EQ(movie->frames[1].scripts.size(), 0u);
     EXPECT_EQ(movie->frames[2].scripts.size(), 2u);
   }
+}
+
+TEST(SwfReader, ADrawnMovieKeepsItsFramesAndScripts) {
+  const Bytes bytes = DrawnMovie().build();
+  const auto movie = flash::swf::ParseMovie(bytes.data(), bytes.size());
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(movie->background, 0x204060u) << "after the file attributes";
+  ASSERT_EQ(movie->frames.size(), 2u) << "the sprite's frames are its own";
+  EXPECT_EQ(movie->frames[0].scripts.size(), 1u);
+  EXPECT_EQ(movie->frames[1].scripts.size(), 1u);
+}
+
+TEST_F(PlayerTest, ADrawnMoviePlaysItsScripts) {
+  flash::TFlashPlayerControl player;
+  Load(player, DrawnMovie());
+  player.Tick();
+  player.Tick();
+  EXPECT_EQ(U(player.GetVariable(u"a")), "1");
+  EXPECT_EQ(U(player.GetVariable(u"b")), "2");
 }
 
 TEST_F(PlayerTest, MovieFromAFile) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -36,7 +37,8 @@ Bytes Record(std::uint8_t code, const Bytes& payload) {
   return b;
 }
 
-// Writes signed values into the header's RECT with the fewest bits.
+// Writes bit fields, the high bit first, as RECT, MATRIX and shape records
+// hold them; Take() pads the last byte with zeros.
 class BitWriter {
 public:
   void Put(std::uint32_t v, unsigned n) {
@@ -46,21 +48,94 @@ public:
       ++bit_;
     }
   }
-  Bytes Take() { return std::move(bytes_); }
+  void PutSigned(std::int32_t v, unsigned n) { Put(static_cast<std::uint32_t>(v), n); }
+  void Flag(bool on) { Put(on ? 1 : 0, 1); }
+  Bytes Take() {
+    bit_ = 0;
+    return std::move(bytes_);
+  }
 
 private:
   Bytes bytes_;
   std::size_t bit_ = 0;
 };
 
-Bytes Rect(std::int32_t xMax, std::int32_t yMax) {
-  unsigned nbits = 1;
-  for (std::int32_t v : {xMax, yMax})
-    while (nbits < 31 && (v >= (1 << (nbits - 1)) || v < -(1 << (nbits - 1)))) ++nbits;
+// The fewest bits that hold every value as a signed field, at least `least` (1 or more).
+unsigned SignedBits(std::initializer_list<std::int32_t> values, unsigned least) {
+  unsigned nbits = least;
+  for (std::int32_t v : values) {
+    const std::int64_t x = v;
+    while (nbits < 32 && (x >= (std::int64_t{1} << (nbits - 1)) || x < -(std::int64_t{1} << (nbits - 1)))) ++nbits;
+  }
+  return nbits;
+}
+
+unsigned UnsignedBits(std::uint32_t v) {
+  unsigned n = 0;
+  while (n < 32 && (v >> n) != 0) ++n;
+  return n;
+}
+
+Bytes Rect(std::int32_t xMin, std::int32_t xMax, std::int32_t yMin, std::int32_t yMax) {
+  const unsigned nbits = SignedBits({xMin, xMax, yMin, yMax}, 1);
   BitWriter w;
   w.Put(nbits, 5);
-  for (std::int32_t v : {0, xMax, 0, yMax}) w.Put(static_cast<std::uint32_t>(v), nbits);
+  for (std::int32_t v : {xMin, xMax, yMin, yMax}) w.PutSigned(v, nbits);
   return w.Take();
+}
+
+std::int32_t Twips(double px) {
+  const double t = std::round(px * 20);
+  if (!(t >= -1e9 && t <= 1e9)) throw std::invalid_argument("swfgen: coordinate out of range");
+  return static_cast<std::int32_t>(t);
+}
+
+std::int32_t Fixed16(double f) {
+  const double v = std::round(f * 65536);
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw std::invalid_argument("swfgen: scale out of range");
+  return static_cast<std::int32_t>(v);
+}
+
+// MATRIX: scale (16.16) if not 1, no rotation, translation in twips.
+Bytes Matrix(const Place& at) {
+  BitWriter w;
+  const bool scaled = at.scaleX != 1 || at.scaleY != 1;
+  w.Flag(scaled);
+  if (scaled) {
+    const std::int32_t sx = Fixed16(at.scaleX), sy = Fixed16(at.scaleY);
+    const unsigned n = SignedBits({sx, sy}, 1);
+    w.Put(n, 5);
+    w.PutSigned(sx, n);
+    w.PutSigned(sy, n);
+  }
+  w.Flag(false);  // rotation
+  const std::int32_t tx = Twips(at.x), ty = Twips(at.y);
+  const unsigned n = tx == 0 && ty == 0 ? 0 : SignedBits({tx, ty}, 1);
+  w.Put(n, 5);
+  w.PutSigned(tx, n);
+  w.PutSigned(ty, n);
+  return w.Take();
+}
+
+bool HasMatrix(const Place& at) { return at.x != 0 || at.y != 0 || at.scaleX != 1 || at.scaleY != 1; }
+
+void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+void PutColour(Bytes& b, std::uint32_t rgb) {
+  b.push_back(static_cast<std::uint8_t>(rgb >> 16));
+  b.push_back(static_cast<std::uint8_t>(rgb >> 8));
+  b.push_back(static_cast<std::uint8_t>(rgb));
+}
+
+// A straight edge along one axis, delta in twips.
+void Edge(BitWriter& w, bool vertical, std::int32_t delta) {
+  const unsigned n = SignedBits({delta}, 2);
+  if (n > 17) throw std::invalid_argument("swfgen: edge too long");
+  w.Put(0b11, 2);  // edge, straight
+  w.Put(n - 2, 4);
+  w.Flag(false);   // not a general line
+  w.Flag(vertical);
+  w.PutSigned(delta, n);
 }
 
 Bytes Deflate(const std::uint8_t* p, std::size_t n) {
@@ -172,6 +247,11 @@ Script& Script::gotoFrame(std::uint16_t frame) {
 }
 Script& Script::nextFrame() { return action(0x04); }
 Script& Script::previousFrame() { return action(0x05); }
+Script& Script::gotoLabel(std::string_view frameLabel) {
+  Bytes p;
+  PutText(p, frameLabel);
+  return action(0x8C, p);
+}
 
 Script& Script::label(const std::string& name) {
   Item item;
@@ -208,6 +288,71 @@ Script& Script::toNumber() { return action(0x4A); }
 Script& Script::toString() { return action(0x4B); }
 Script& Script::trace() { return action(0x26); }
 
+Script& Script::callFunction() { return action(0x3D); }
+Script& Script::callMethod() { return action(0x52); }
+Script& Script::newObject() { return action(0x40); }
+Script& Script::newMethod() { return action(0x53); }
+Script& Script::getMember() { return action(0x4E); }
+Script& Script::setMember() { return action(0x4F); }
+Script& Script::initObject() { return action(0x43); }
+Script& Script::initArray() { return action(0x42); }
+Script& Script::defineLocal() { return action(0x3C); }
+Script& Script::defineLocal2() { return action(0x41); }
+Script& Script::delete_() { return action(0x3A); }
+Script& Script::delete2() { return action(0x3B); }
+Script& Script::pushDuplicate() { return action(0x4C); }
+Script& Script::stackSwap() { return action(0x4D); }
+Script& Script::typeOf() { return action(0x44); }
+Script& Script::instanceOf() { return action(0x54); }
+Script& Script::return_() { return action(0x3E); }
+Script& Script::increment() { return action(0x50); }
+Script& Script::decrement() { return action(0x51); }
+Script& Script::strictEquals() { return action(0x66); }
+Script& Script::greater() { return action(0x67); }
+Script& Script::getProperty() { return action(0x22); }
+Script& Script::setProperty() { return action(0x23); }
+Script& Script::getTime() { return action(0x34); }
+Script& Script::setTarget(std::string_view target) {
+  Bytes p;
+  PutText(p, target);
+  return action(0x8B, p);
+}
+
+// The definition record, its last field the body's size, and the body right
+// after it: one item of its final size, so jumps around it stay right.
+Script& Script::function(std::uint8_t code, Bytes head, const Script& body) {
+  const Bytes code_ = body.assembleBody();
+  if (code_.size() > 0xFFFF) throw std::invalid_argument("swfgen: function body too long");
+  Put16(head, static_cast<std::uint32_t>(code_.size()));
+  Item item;
+  item.bytes = Record(code, head);
+  Append(item.bytes, code_);
+  items_.push_back(std::move(item));
+  return *this;
+}
+
+Script& Script::defineFunction(std::string_view name, const std::vector<std::string>& params, const Script& body) {
+  Bytes head;
+  PutText(head, name);
+  Put16(head, static_cast<std::uint32_t>(params.size()));
+  for (const auto& p : params) PutText(head, p);
+  return function(0x9B, std::move(head), body);
+}
+
+Script& Script::defineFunction2(std::string_view name, std::uint8_t registerCount, std::uint16_t flags,
+                                const std::vector<RegisterParam>& params, const Script& body) {
+  Bytes head;
+  PutText(head, name);
+  Put16(head, static_cast<std::uint32_t>(params.size()));
+  head.push_back(registerCount);
+  Put16(head, flags);
+  for (const auto& p : params) {
+    head.push_back(p.reg);
+    PutText(head, p.name);
+  }
+  return function(0x8E, std::move(head), body);
+}
+
 Script& Script::action(std::uint8_t code, const Bytes& payload) {
   Item item;
   item.bytes = Record(code, payload);
@@ -222,6 +367,12 @@ Script& Script::raw(const Bytes& bytes) {
 }
 
 Bytes Script::assemble() const {
+  Bytes out = assembleBody();
+  out.push_back(0);  // End
+  return out;
+}
+
+Bytes Script::assembleBody() const {
   // Every record has its final size already (a branch is 5 bytes), so one
   // pass finds the labels and a second fills in the offsets.
   std::map<std::string, std::size_t> labels;
@@ -244,7 +395,6 @@ Bytes Script::assemble() const {
     if (offset < -32768 || offset > 32767) throw std::invalid_argument("swfgen: jump too far");
     Put16(out, static_cast<std::uint32_t>(offset) & 0xFFFF);
   }
-  out.push_back(0);  // End
   return out;
 }
 
@@ -273,31 +423,245 @@ Movie& Movie::frameCount(int n) {
   return *this;
 }
 
-Script& Movie::frame() {
+Movie& Movie::fileAttributes(bool on) {
+  attributes_ = on ? 1 : 0;
+  return *this;
+}
+
+// --- Timeline --------------------------------------------------------------
+
+template <class Self>
+Script& Timeline<Self>::frame() {
   frames_.emplace_back();
   frames_.back().entries.emplace_back();
   return frames_.back().entries.back().script;
 }
 
-Script& Movie::script() {
+template <class Self>
+Script& Timeline<Self>::script() {
   if (frames_.empty()) frames_.emplace_back();
   frames_.back().entries.emplace_back();
   return frames_.back().entries.back().script;
 }
 
-Movie& Movie::frames(int n) {
+template <class Self>
+Self& Timeline<Self>::frames(int n) {
   for (int i = 0; i < n; ++i) frames_.emplace_back();
-  return *this;
+  return self();
 }
 
-Movie& Movie::tag(std::uint16_t code, const Bytes& body) {
+template <class Self>
+Self& Timeline<Self>::tag(std::uint16_t code, const Bytes& body) {
   if (frames_.empty()) frames_.emplace_back();
   Entry e;
   e.isScript = false;
   e.code = code;
   e.body = body;
   frames_.back().entries.push_back(std::move(e));
+  return self();
+}
+
+template <class Self>
+Self& Timeline<Self>::place(std::uint16_t character, std::uint16_t depth, const Place& at) {
+  const bool matrix = HasMatrix(at);
+  std::uint8_t flags = 0;
+  if (!at.name.empty()) flags |= 0x20;
+  if (matrix) flags |= 0x04;
+  if (character != 0) flags |= 0x02;
+  if (at.move) flags |= 0x01;
+  Bytes b{flags};
+  Put16(b, depth);
+  if (character != 0) Put16(b, character);
+  if (matrix) Append(b, Matrix(at));
+  if (!at.name.empty()) PutText(b, at.name);
+  return tag(26, b);
+}
+
+template <class Self>
+Self& Timeline<Self>::remove(std::uint16_t depth) {
+  Bytes b;
+  Put16(b, depth);
+  return tag(28, b);
+}
+
+template <class Self>
+Self& Timeline<Self>::frameLabel(std::string_view name) {
+  Bytes b;
+  PutText(b, name);
+  return tag(43, b);
+}
+
+template <class Self>
+Bytes Timeline<Self>::tags() const {
+  Bytes out;
+  for (const auto& frame : frames_) {
+    for (const auto& e : frame.entries) {
+      const Bytes body = e.isScript ? e.script.assemble() : e.body;
+      Append(out, TagHeader(e.isScript ? 12 : e.code, body.size()));
+      Append(out, body);
+    }
+    Append(out, TagHeader(1, 0));
+  }
+  Append(out, TagHeader(0, 0));
+  return out;
+}
+
+template class Timeline<Movie>;
+template class Timeline<Sprite>;
+
+// --- Button ----------------------------------------------------------------
+
+Button& Button::state(std::uint16_t character, std::uint8_t states, const Place& at) {
+  records_.push_back({character, static_cast<std::uint8_t>(states & kAllStates), at});
   return *this;
+}
+
+Script& Button::on(std::uint16_t conditions) { return actions_.emplace_back(conditions, Script()).second; }
+
+Button& Button::trackAsMenu(bool menu) {
+  menu_ = menu;
+  return *this;
+}
+
+Bytes Button::body() const {
+  Bytes b{static_cast<std::uint8_t>(menu_ ? 1 : 0)};
+  Bytes records;
+  std::uint16_t depth = 0;
+  for (const auto& r : records_) {
+    records.push_back(r.states);
+    Put16(records, r.character);
+    Put16(records, ++depth);
+    Append(records, Matrix(r.at));
+    records.push_back(0);  // colour transform without terms
+  }
+  records.push_back(0);  // end of the characters
+  // ActionOffset counts from its own first byte to the first condition.
+  Put16(b, actions_.empty() ? 0 : static_cast<std::uint32_t>(2 + records.size()));
+  Append(b, records);
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    const Bytes code = actions_[i].second.assemble();
+    const std::size_t size = 4 + code.size();  // the size field counts itself
+    if (size > 0xFFFF) throw std::invalid_argument("swfgen: button action too long");
+    Put16(b, i + 1 < actions_.size() ? static_cast<std::uint32_t>(size) : 0);
+    Put16(b, actions_[i].first);
+    Append(b, code);
+  }
+  return b;
+}
+
+// --- Movie definitions -----------------------------------------------------
+
+std::uint16_t Movie::define(std::uint16_t code, const Bytes& bodyAfterId) {
+  if (nextId_ == 0) throw std::invalid_argument("swfgen: too many characters");
+  const std::uint16_t id = nextId_++;
+  Bytes b;
+  Put16(b, id);
+  Append(b, bodyAfterId);
+  tag(code, b);
+  return id;
+}
+
+std::uint16_t Movie::shape(const std::vector<Box>& boxes) {
+  if (boxes.empty() || boxes.size() > 255) throw std::invalid_argument("swfgen: a shape has 1 to 255 boxes");
+  const bool alpha = std::any_of(boxes.begin(), boxes.end(), [](const Box& x) { return x.alpha != 255; });
+  std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
+  Bytes styles{static_cast<std::uint8_t>(boxes.size())};
+  for (const Box& box : boxes) {
+    if (box.width <= 0 || box.height <= 0) throw std::invalid_argument("swfgen: an empty box");
+    xMin = std::min(xMin, Twips(box.x));
+    yMin = std::min(yMin, Twips(box.y));
+    xMax = std::max(xMax, Twips(box.x + static_cast<double>(box.width)));
+    yMax = std::max(yMax, Twips(box.y + static_cast<double>(box.height)));
+    styles.push_back(0x00);  // solid fill
+    PutColour(styles, box.rgb);
+    if (alpha) styles.push_back(box.alpha);
+  }
+  styles.push_back(0);  // no line styles
+  const unsigned fillBits = UnsignedBits(static_cast<std::uint32_t>(boxes.size()));
+  styles.push_back(static_cast<std::uint8_t>(fillBits << 4));  // fill bits, no line bits
+
+  BitWriter w;
+  std::uint32_t style = 0;
+  for (const Box& box : boxes) {
+    // Move to the top left corner with the box's fill on the right of the
+    // path, then round it clockwise.
+    const std::int32_t x = Twips(box.x), y = Twips(box.y);
+    const std::int32_t width = Twips(box.width), height = Twips(box.height);
+    w.Put(0b00101, 6);  // not an edge; fill style 1; move to
+    const unsigned n = SignedBits({x, y}, 1);
+    w.Put(n, 5);
+    w.PutSigned(x, n);
+    w.PutSigned(y, n);
+    w.Put(++style, fillBits);
+    Edge(w, false, width);
+    Edge(w, true, height);
+    Edge(w, false, -width);
+    Edge(w, true, -height);
+  }
+  w.Put(0, 6);  // end of the shape
+  Bytes b = Rect(xMin, xMax, yMin, yMax);
+  Append(b, styles);
+  Append(b, w.Take());
+  return define(alpha ? 32 : 2, b);
+}
+
+std::uint16_t Movie::font(std::string_view name, bool bold, bool italic) {
+  if (name.size() > 255) throw std::invalid_argument("swfgen: font name too long");
+  std::uint8_t flags = 0;
+  if (version_ >= 6) flags |= 0x04;  // wide codes
+  if (italic) flags |= 0x02;
+  if (bold) flags |= 0x01;
+  Bytes b{flags, 0, static_cast<std::uint8_t>(name.size())};  // no language
+  b.insert(b.end(), name.begin(), name.end());
+  Put16(b, 0);  // no glyphs
+  Put16(b, 0);  // the code table's offset
+  return define(48, b);
+}
+
+std::uint16_t Movie::editText(const EditText& t) {
+  std::uint16_t font = t.font;
+  if (font == 0) {
+    if (sans_ == 0) sans_ = this->font("_sans");
+    font = sans_;
+  }
+  const bool maxLength = t.maxLength >= 0;
+  std::uint8_t first = 0x04 | 0x01;  // text colour, font
+  if (!t.text.empty()) first |= 0x80;
+  if (t.wordWrap) first |= 0x40;
+  if (t.multiline) first |= 0x20;
+  if (t.password) first |= 0x10;
+  if (t.readOnly) first |= 0x08;
+  if (maxLength) first |= 0x02;
+  std::uint8_t second = 0;  // a device font: no outlines
+  if (t.autoSize) second |= 0x40;
+  if (t.noSelect) second |= 0x10;
+  if (t.border) second |= 0x08;
+  if (t.html) second |= 0x02;
+  Bytes b = Rect(Twips(t.x), Twips(t.x + static_cast<double>(t.width)), Twips(t.y),
+                 Twips(t.y + static_cast<double>(t.height)));
+  b.push_back(first);
+  b.push_back(second);
+  Put16(b, font);
+  const std::int32_t height = Twips(t.size);
+  if (height < 0 || height > 0xFFFF) throw std::invalid_argument("swfgen: font size out of range");
+  Put16(b, static_cast<std::uint32_t>(height));
+  PutColour(b, t.rgb);
+  b.push_back(t.alpha);
+  if (maxLength) Put16(b, static_cast<std::uint32_t>(std::min(t.maxLength, 0xFFFF)));
+  PutText(b, t.variable);
+  if (!t.text.empty()) PutText(b, t.text);
+  return define(37, b);
+}
+
+std::uint16_t Movie::button(const Button& button) {
+  return define(34, button.body());
+}
+
+std::uint16_t Movie::sprite(const Sprite& sprite) {
+  Bytes b;
+  Put16(b, static_cast<std::uint32_t>(sprite.frameTotal()) & 0xFFFF);
+  Append(b, sprite.tags());
+  return define(39, b);
 }
 
 Bytes TagHeader(std::uint16_t code, std::size_t length) {
@@ -312,24 +676,22 @@ Bytes TagHeader(std::uint16_t code, std::size_t length) {
 }
 
 Bytes Movie::build(Compression c) const {
-  Bytes body = Rect(width_ * 20, height_ * 20);
+  Bytes body = Rect(0, width_ * 20, 0, height_ * 20);
   const double rate = std::clamp(rate_, 0.0, 255.0);
   const auto fixed = static_cast<std::uint32_t>(std::lround(rate * 256));
   Put16(body, std::min<std::uint32_t>(fixed, 0xFFFF));
   Put16(body, static_cast<std::uint32_t>(frameCount_ >= 0 ? frameCount_ : static_cast<int>(frames_.size())) & 0xFFFF);
   auto addTag = [&body](std::uint16_t code, const Bytes& data) {
-    const Bytes head = TagHeader(code, data.size());
-    body.insert(body.end(), head.begin(), head.end());
-    body.insert(body.end(), data.begin(), data.end());
+    Append(body, TagHeader(code, data.size()));
+    Append(body, data);
   };
-  if (hasBackground_)
-    addTag(9, {static_cast<std::uint8_t>(background_ >> 16), static_cast<std::uint8_t>(background_ >> 8),
-               static_cast<std::uint8_t>(background_)});
-  for (const auto& frame : frames_) {
-    for (const auto& e : frame.entries) addTag(e.isScript ? 12 : e.code, e.isScript ? e.script.assemble() : e.body);
-    addTag(1, {});
+  if (attributes_ > 0 || (attributes_ < 0 && version_ >= 8)) addTag(69, {0, 0, 0, 0});
+  if (hasBackground_) {
+    Bytes colour;
+    PutColour(colour, background_);
+    addTag(9, colour);
   }
-  addTag(0, {});
+  Append(body, tags());
 
   Bytes file{'F', 'W', 'S', static_cast<std::uint8_t>(version_)};
   Put32(file, static_cast<std::uint32_t>(8 + body.size()));
