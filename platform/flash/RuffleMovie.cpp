@@ -140,15 +140,9 @@ bool ReadTag(const Bytes& m, std::size_t at, TagHead& tag) {
 
 Bytes PrologueActions() {
   Asm a;
-  // The movie's own external-interface calls go through the host:
-  // ExternalInterface.call(name, args...) becomes a call of the page's
-  // __velmiraCall with all the arguments.
+  // The page keeps ExternalInterface.call of its own: our calls go through
+  // __velmiraCallJS, the movie's own calls to the host.
   a.EI().Str("__velmiraCallJS").EI().Str("call").GetMember().SetMember();
-  {
-    Asm body;
-    body.Str("arguments").Get().Str("__velmiraCall").Int(2).EI().Str("__velmiraCallJS").CallMethod().Return();
-    a.EI().Str("call").Function({}, body).SetMember();
-  }
   // _level0.__velmiraFS(command, args): the command goes to the host at
   // once; the answers it gives come back as name, value, name, value... and
   // are set before the call returns.

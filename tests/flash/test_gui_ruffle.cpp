@@ -1,65 +1,194 @@
-// The Ruffle engine behind the player control: movies drawn, their
-// commands heard, answers seen by waiting movies, variables read.
+// The Ruffle engine behind the player control, on a real desktop: movies
+// drawn where and as they should be, real clicks reaching buttons, every
+// command heard, answers seen by waiting movies, variables read and set
+// from outside, external-interface calls answered, bad movies survived.
 #include "FlashTestUtil.h"
+#include "RuffleTestUtil.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <functional>
+#include <cstdio>
 
 using namespace flashtest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+constexpr int kWidth = 400, kHeight = 300;
+
+// flash.external.ExternalInterface on the stack.
+swfgen::Script& PushExternalInterface(swfgen::Script& s) {
+  return s.getVariable("flash").push("external").getMember().push("ExternalInterface").getMember();
+}
+
+// A movie that tells its commands to the host and waits for the answer in
+// a frame loop, as the book's movies do.
+swfgen::Movie AskAndWait(const std::string& command, const std::string& variable) {
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight);
+  m.frame().fscommand(command, "x");
+  m.frame()
+      .getVariable(variable)
+      .pushUndefined()
+      .equals2()
+      .ifTrue("wait")
+      .push("FSCommand:got")
+      .getVariable(variable)
+      .getURL2(0)
+      .stop()
+      .label("wait");
+  m.frame().gotoFrame(2).play();
+  return m;
 }
 
 class RuffleTest : public ::testing::Test {
 protected:
   RuffleTest() {
     StartRuffle();
-    window.resize(400, 300);
+    window.resize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     player = new flash::TFlashPlayerControl(&window);
     layout->addWidget(player->Widget());
     window.show();
+    player->OnFSCommand = [this](flash::TFlashPlayerControl* p, const WideString& c, const WideString& a) {
+      events.push_back(U(c) + "|" + U(a));
+      if (onCommand) onCommand(p, U(c));
+    };
   }
   ~RuffleTest() override {
     delete player;
     flash::ResetEngine();
     flash::SelectEngine(flash::EngineKind::Script);
   }
+  bool WaitForEvents(std::size_t n) {
+    return WaitFor([&] { return events.size() >= n; });
+  }
+
   QWidget window;
   flash::TFlashPlayerControl* player = nullptr;
+  std::vector<std::string> events;
+  std::function<void(flash::TFlashPlayerControl*, const std::string&)> onCommand;
 };
 
-TEST_F(RuffleTest, AnAnswerSetInTheHandlerIsSeenByTheWaitingMovie) {
+TEST_F(RuffleTest, VisiblePlayersRunOnRuffle) {
   ASSERT_NE(player->Widget(), nullptr);
-  std::vector<std::string> events;
-  player->OnFSCommand = [&](flash::TFlashPlayerControl* p, const WideString& c, const WideString& a) {
-    events.push_back(U(c) + "|" + U(a));
-    if (c == u"ask") p->SetFlashVars(u"answer=42");
+  EXPECT_STREQ(player->Widget()->metaObject()->className(), "QWebEngineView");
+}
+
+TEST_F(RuffleTest, AnAnswerSetInTheHandlerIsSeenByTheWaitingMovie) {
+  onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
+    if (c == "ask") p->SetFlashVars(u"answer=42");
+  };
+  Load(*player, AskAndWait("ask", "answer"), swfgen::Compression::Lzma);
+  EXPECT_EQ(player->TotalFrames(), 3);  // from the header, right after the load
+  ASSERT_TRUE(WaitForEvents(2));
+  EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"}));
+}
+
+TEST_F(RuffleTest, AnAnswerSetAfterTheHandlerReachesTheMovieToo) {
+  // "exit=true" comes unasked, from outside any command of the movie.
+  bool started = false;
+  player->OnMovieStarted = [&](flash::TFlashPlayerControl*) { started = true; };
+  Load(*player, AskAndWait("hello", "exit"));
+  ASSERT_TRUE(WaitForEvents(1));
+  ASSERT_TRUE(WaitFor([&] { return started; }));
+  player->SetFlashVars(u"exit=true");
+  ASSERT_TRUE(WaitForEvents(2));
+  EXPECT_EQ(events[1], "got|true");
+}
+
+TEST_F(RuffleTest, CommandsFromFrameScriptsButtonsAndClipEventsAllArrive) {
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0xFFFFFF);
+  const auto red = m.shape({{50, 40, 100, 60, 0xFF0000}});
+  swfgen::Button b;
+  b.state(red);
+  b.on(swfgen::kRelease).fscommand("clicked", "button");
+  m.place(m.button(b), 1);
+  swfgen::Sprite clip;
+  clip.frame().fscommand("fromClip", "frame").stop();
+  m.place(m.sprite(clip), 2);
+  m.frame().fscommand("fromFrame", "1").stop();
+  Load(*player, m);
+  ASSERT_TRUE(WaitForPixel(*player->Widget(), {100, 70}, 0xFF0000));
+  EXPECT_TRUE(WaitForPixel(*player->Widget(), {20, 20}, 0xFFFFFF));
+  ASSERT_TRUE(WaitForEvents(2));
+  RealClick(*player->Widget(), {100, 70});
+  ASSERT_TRUE(WaitForEvents(3));
+  std::vector<std::string> sorted(events.begin(), events.begin() + 2);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"fromClip|frame", "fromFrame|1"}));
+  EXPECT_EQ(events[2], "clicked|button");
+}
+
+TEST_F(RuffleTest, GetVariableReadsTheRunningMovie) {
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight);
+  m.frame().setVariable("Stage_width", "640").push("Stage_height").pushInt(480).setVariable().stop();
+  bool started = false;
+  player->OnMovieStarted = [&](flash::TFlashPlayerControl*) { started = true; };
+  Load(*player, m);
+  ASSERT_TRUE(WaitFor([&] { return started; }));
+  EXPECT_EQ(U(player->GetVariable(u"Stage_width")), "640");
+  EXPECT_EQ(U(player->GetVariable(u"Stage_height")), "480");
+  EXPECT_THROW(player->GetVariable(u"nothing"), flash::EFlashError);
+  player->SetFlashVars(u"later=yes");
+  EXPECT_TRUE(WaitFor([&] {
+    try {
+      return player->GetVariable(u"later") == u"yes";
+    } catch (const flash::EFlashError&) {
+      return false;
+    }
+  }));
+}
+
+TEST_F(RuffleTest, ExternalInterfaceCallsAreAnsweredSynchronously) {
+  std::vector<std::string> requests;
+  player->OnFlashCall = [&](flash::TFlashPlayerControl* p, const WideString& request) {
+    requests.push_back(U(request));
+    p->SetReturnValue(u"<string>true</string>");
   };
   swfgen::Movie m;
-  m.frame().fscommand("ask", "x");
-  m.frame().getVariable("answer").pushUndefined().equals2().ifTrue("wait")
-      .push("FSCommand:got").getVariable("answer").getURL2(0).stop().label("wait");
-  m.frame().gotoFrame(2).play();
+  m.stage(kWidth, kHeight);
+  auto& s = m.frame();
+  s.push("r").push("bar").push("foo").pushInt(2);
+  PushExternalInterface(s).push("call").callMethod().setVariable();
+  s.push("FSCommand:result").getVariable("r").getURL2(0).stop();
   Load(*player, m);
-  EXPECT_EQ(player->TotalFrames(), 3);
-  ASSERT_TRUE(WaitFor([&] { return events.size() >= 2; })) << events.size();
-  EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"}));
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(events[0], "result|true");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "<invoke name=\"foo\" returntype=\"xml\"><arguments><string>bar</string></arguments></invoke>");
+}
+
+TEST_F(RuffleTest, BadMoviesNeitherHangNorCrash) {
+  // Garbage and a truncated movie are no movies; a script that never ends
+  // leaves the program responsive, and the player can still go.
+  const swfgen::Bytes garbage(5000, 0x5A);
+  Load(*player, garbage);
+  EXPECT_EQ(player->TotalFrames(), 0);
+  swfgen::Bytes truncated = AskAndWait("a", "b").build();
+  truncated.resize(truncated.size() / 2);
+  Load(*player, truncated);
+  EXPECT_EQ(player->TotalFrames(), 0);
+
+  swfgen::Movie endless;
+  endless.stage(kWidth, kHeight).background(0x00FF00);
+  endless.frame().fscommand("before", "").label("top").jump("top");
+  Load(*player, endless);
+  ASSERT_TRUE(WaitForEvents(1));
+  QElapsedTimer t;
+  t.start();
+  int ticks = 0;
+  EXPECT_TRUE(WaitFor([&] { return ++ticks > 50; }, 5000));  // the message loop keeps running
+  EXPECT_LT(t.elapsed(), 5000);
+  delete player;
+  player = nullptr;
 }
 
 } // namespace
