@@ -1,32 +1,30 @@
-// The player engine's descriptor: the program's resource "FLASHOCX" names
-// the engine and its version and carries a checksum of itself. The engine
-// runs only once a valid descriptor has been handed over.
+// The player engine: the program's resource "FLASHOCX" is the engine's pack
+// (see EnginePack.h). Handing it over checks it and puts the engine's files
+// into the user's runtime folder; players run only once that has succeeded.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace flash {
 
 struct EngineInfo {
-  std::string name;     // "velmira-swf"
-  std::string version;  // "9.x.y"
+  std::string name;     // "ruffle"
+  std::string version;  // "0.6.0"
+  std::string folder;   // the checked folder of the engine's files
 };
 
-// The descriptor's first line.
-inline constexpr const char* kEngineMagic = "VELMIRA-FLASH-ENGINE/1";
-inline constexpr const char* kEngineName = "velmira-swf";
-
-// Reads a descriptor: the magic line, then "key=value" lines, the last one
-// "crc32=" with the CRC-32 (8 hex digits) of every byte before that line.
-// engine= must name our engine and version= must be of major version 9.
-// Raises EFlashError with the reason otherwise.
-EngineInfo ParseEngineDescriptor(const std::uint8_t* data, std::size_t size);
+// The engine the pack must carry, and the file the player starts it from.
+inline constexpr const char* kEngineName = "ruffle";
+inline constexpr const char* kEngineEntry = "ruffle.js";
 
 // The engine that players created now run on; nullptr before a successful
 // SetFlashCodeStream.
 std::shared_ptr<const EngineInfo> CurrentEngine();
+
+// The folder (native UTF-8 path) holding ruffle.js and every file it loads,
+// and the pages of ours that host it; checked against the pack's manifest.
+// Empty before a successful SetFlashCodeStream.
+std::string EngineFolder();
 
 } // namespace flash

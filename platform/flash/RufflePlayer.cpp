@@ -113,15 +113,6 @@ QWebEngineProfile* Profile() {
   return profile;
 }
 
-QString PageTemplate() {
-  static const QString page = [] {
-    QFile f(QStringLiteral(":/velmira/engine/player.html"));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
-  }();
-  return page;
-}
-
 class PlayerPage final : public QWebEnginePage {
 public:
   using QWebEnginePage::QWebEnginePage;
@@ -157,7 +148,8 @@ namespace ruffle {
 
 bool Available() {
   const std::string folder = EngineFolder();
-  return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/ruffle.js"));
+  return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/") + kEngineEntry) &&
+         QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/player.html"));
 }
 
 Player::Player(QWidget* parent, Host* host) : QObject(parent), host_(host) {
@@ -191,12 +183,14 @@ void Player::Load(PreparedMovie movie, std::uint32_t background) {
   if (!view_) return;
   const QColor color = QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF));
   view_->page()->setBackgroundColor(color);
-  const QString folder = QString::fromStdString(EngineFolder());
-  QString html = PageTemplate();
-  html.replace(QStringLiteral("@ID@"), QString::number(id_));
-  html.replace(QStringLiteral("@BACKGROUND@"), color.name());
-  html.replace(QStringLiteral("@FOLDER@"), QUrl::fromLocalFile(folder + QStringLiteral("/")).toString());
-  view_->setHtml(html, QUrl::fromLocalFile(folder + QStringLiteral("/player.html")));
+  // The page lies in the engine's folder beside ruffle.js; it learns its
+  // player and the movie's background from its address.
+  QUrl page = QUrl::fromLocalFile(QString::fromStdString(EngineFolder()) + QStringLiteral("/player.html"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("id"), QString::number(id_));
+  query.addQueryItem(QStringLiteral("bg"), color.name().mid(1));
+  page.setQuery(query);
+  view_->load(page);
 }
 
 void Player::Unload() {

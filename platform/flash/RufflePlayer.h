@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/Text.h"
+#include "platform/flash/Engine.h"
 #include "platform/flash/RuffleMovie.h"
 
 #include <QObject>
@@ -30,12 +31,9 @@ class QWidget;
 
 namespace flash {
 
-// The folder with ruffle.js and what it loads (native path).
-std::string EngineFolder();
-
 namespace ruffle {
 
-// True when the engine's files are in EngineFolder().
+// True when the engine's files are in EngineFolder() (the pack was handed over).
 bool Available();
 
 class Host {

@@ -4,25 +4,27 @@
 
 #include <QString>
 
-#include <cstdlib>
+#include <stdexcept>
 
 namespace flashtest {
 
-std::vector<std::uint8_t> DescriptorBytes() {
-  const char* src = std::getenv("VELMIRA_TEST_SOURCE");
-  if (!src) throw std::runtime_error("VELMIRA_TEST_SOURCE is not set");
-  const std::string bytes = testing_support::ReadFile(std::string(src) + "/resources/FLASHOCX");
-  return {bytes.begin(), bytes.end()};
+const std::vector<std::uint8_t>& EnginePackBytes() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    const std::string b = testing_support::ReadFile(VELMIRA_ENGINE_PACK);
+    if (b.empty()) throw std::runtime_error("the engine pack " VELMIRA_ENGINE_PACK " is missing");
+    return std::vector<std::uint8_t>(b.begin(), b.end());
+  }();
+  return bytes;
 }
 
 void StartEngine() {
   flash::SelectEngine(flash::EngineKind::Script);
-  flash::SetFlashCodeStream(TMemoryStream(DescriptorBytes()));
+  flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes()));
 }
 
 void StartRuffle() {
   flash::SelectEngine(flash::EngineKind::Ruffle);
-  flash::SetFlashCodeStream(TMemoryStream(DescriptorBytes()));
+  flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes()));
 }
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes) {

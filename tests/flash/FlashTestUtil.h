@@ -1,5 +1,5 @@
 // Helpers of the player tests: the engine started from the program's own
-// descriptor, movies loaded from swfgen builders, and a recorder of what the
+// pack, movies loaded from swfgen builders, and a recorder of what the
 // movie tells the host.
 #pragma once
 
@@ -13,10 +13,11 @@
 
 namespace flashtest {
 
-// The bytes of resources/FLASHOCX of the source tree.
-std::vector<std::uint8_t> DescriptorBytes();
-// SetFlashCodeStream with the program's descriptor; visible players run on
-// the script engine (deterministic, driven by Tick()).
+// The bytes of the engine pack the build embeds as the resource "FLASHOCX".
+const std::vector<std::uint8_t>& EnginePackBytes();
+// SetFlashCodeStream with the program's pack: afterwards flash::EngineFolder()
+// is the checked folder of the engine's files in the user's runtime folder.
+// Visible players run on the script engine (deterministic, driven by Tick()).
 void StartEngine();
 // The same with Ruffle as the engine of visible players (what the program runs).
 void StartRuffle();
