@@ -1,5 +1,7 @@
 #include "platform/flash/RuffleMovie.h"
 
+#include "platform/flash/SwfRewrite.h"
+
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -47,6 +49,14 @@ public:
   Asm& Less2() { return Op(0x48); }
   Asm& Not() { return Op(0x12); }
   Asm& TypeOf() { return Op(0x44); }
+  Asm& Equals2() { return Op(0x49); }
+  Asm& GetURL2(std::uint8_t flags) { return Rec(0x9A, {flags}); }
+  // text.substr(from, count) of the local variable name
+  Asm& Substr(std::string_view local, int from, int count) {
+    if (count >= 0) Int(count);
+    Int(from).Int(count >= 0 ? 2 : 1).Str(local).Get().Str("substr");
+    return CallMethod();
+  }
   Asm& StoreRegister(std::uint8_t r) { return Rec(0x87, {r}); }
   // flash.external.ExternalInterface
   Asm& EI() { return Str("flash").Get().Str("external").GetMember().Str("ExternalInterface").GetMember(); }
@@ -182,11 +192,43 @@ Bytes PrologueActions() {
         .Pop();
     a.Str("_level0").Get().Str("__velmiraPrint").Function({"__vu", "__vt"}, body).SetMember();
   }
+  // _level0.__velmiraGetURL2(method, url, target): every computed getURL
+  // of the movie. Commands go the way of __velmiraFS, print actions to the
+  // host, everything else where the action would have sent it.
+  {
+    Asm body;
+    body.Str("__vl").Int(0).Str("__vu").Get().Str("toLowerCase").CallMethod().DefineLocal();
+    body.Substr("__vl", 0, 10).Str("fscommand:").Equals2().Not().If("other");
+    body.Str("__vt").Get().Substr("__vu", 10, -1).Int(2).Str("_level0").Get().Str("__velmiraFS").CallMethod().Pop();
+    body.Jump("end");
+    body.Label("other");
+    body.Substr("__vl", 0, 6).Str("print:").Equals2().If("print");
+    body.Substr("__vl", 0, 14).Str("printasbitmap:").Equals2().If("print");
+    body.Str("__vm").Get().Int(1).Equals2().If("get");
+    body.Str("__vm").Get().Int(2).Equals2().If("post");
+    body.Str("__vu").Get().Str("__vt").Get().GetURL2(0).Jump("end");
+    body.Label("get").Str("__vu").Get().Str("__vt").Get().GetURL2(1).Jump("end");
+    body.Label("post").Str("__vu").Get().Str("__vt").Get().GetURL2(2).Jump("end");
+    body.Label("print");
+    body.Str("__vt").Get().Str("__vu").Get().Int(2).Str("_level0").Get().Str("__velmiraPrint").CallMethod().Pop();
+    body.Label("end");
+    a.Str("_level0").Get().Str("__velmiraGetURL2").Function({"__vm", "__vu", "__vt"}, body).SetMember();
+  }
   a.Str("__velmiraReady").Int(1).EI().Str("__velmiraCallJS").CallMethod().Pop();
   return a.Assemble();
 }
 
 PreparedMovie PrepareMovie(const Bytes& plain) {
+  // Movies of version 8 and later: every fscommand becomes a synchronous
+  // call of the prologue's functions.
+  if (plain.size() > 3 && plain[3] >= 8) {
+    swf::RewriteOptions options;
+    options.prologue = PrologueActions();
+    if (auto rewritten = swf::RewriteFSCommands(plain.data(), plain.size(), options);
+        rewritten && !rewritten->actionScript3) {
+      return PreparedMovie{std::move(rewritten->bytes), true};
+    }
+  }
   PreparedMovie out;
   out.bytes = plain;
   const std::size_t header = HeaderLength(plain);

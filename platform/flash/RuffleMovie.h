@@ -23,7 +23,10 @@ struct PreparedMovie {
 
 // Uncompressed movie bytes (a full file, as the SWF reader gives them) with
 // the prologue as the first script of frame 1, for movies of script version
-// 8 and later that are not ActionScript 3 movies; other movies unchanged.
+// 8 and later that are not ActionScript 3 movies; their fscommands and
+// computed getURLs are rewritten into calls of the prologue's functions
+// (when the rewriter can do that safely; else they stay and reach the host
+// on Ruffle's own way). Other movies unchanged.
 PreparedMovie PrepareMovie(const Bytes& plainMovie);
 
 } // namespace flash::ruffle

@@ -90,6 +90,26 @@ TEST_F(RuffleTest, AnAnswerSetInTheHandlerIsSeenByTheWaitingMovie) {
   EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"}));
 }
 
+TEST_F(RuffleTest, TheAnswerIsThereForTheVeryNextAction) {
+  // The command's next action reads the answer: from a frame script, a
+  // computed command (getURL2) and a function of the movie.
+  onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
+    if (c == "ask") p->SetFlashVars(u"answer=42");
+    if (c == "ask2") p->SetFlashVars(u"second=43");
+  };
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight);
+  m.frame()
+      .fscommand("ask", "")
+      .push("FSCommand:seen").getVariable("answer").getURL2(0)
+      .push("FSCommand:ask2").push("").getURL2(0)
+      .push("FSCommand:seen").getVariable("second").getURL2(0)
+      .stop();
+  Load(*player, m);
+  ASSERT_TRUE(WaitForEvents(4));
+  EXPECT_EQ(events, (std::vector<std::string>{"ask|", "seen|42", "ask2|", "seen|43"}));
+}
+
 TEST_F(RuffleTest, AnAnswerSetAfterTheHandlerReachesTheMovieToo) {
   // "exit=true" comes unasked, from outside any command of the movie.
   bool started = false;
