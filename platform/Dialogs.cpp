@@ -2,13 +2,20 @@
 
 #include "platform/Application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -16,52 +23,138 @@ namespace {
 
 AnsiString gTitle;
 
+// A window of the program that a box can belong to (menus and tool tips
+// cannot).
+bool IsProgramWindow(const QWidget* w) {
+  if (!w || !w->isWindow() || !w->isVisible() || w->isMinimized()) return false;
+  return w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
+}
+
+bool StaysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+// The window that a box or dialog belongs to: the dialog in front, else the
+// program's active window, else a window that stays on top, else any window
+// of the program shown; none before the first window.
+QWidget* OwnerWindow() {
+  if (QWidget* w = QApplication::activeModalWidget(); IsProgramWindow(w)) return w;
+  if (QWidget* w = QApplication::activeWindow(); IsProgramWindow(w)) return w;
+  QWidget* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!IsProgramWindow(w)) continue;
+    if (StaysOnTop(w)) return w;
+    if (!shown) shown = w;
+  }
+  return shown;
+}
+
+bool OnTopWindowShown() {
+  const auto windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return IsProgramWindow(w) && StaysOnTop(w); });
+}
+
+// A box or dialog made with OwnerWindow() as its parent. Its parent may go
+// while it runs (a window closed by a command served in its message loop),
+// taking the dialog with it; otherwise it is freed here.
+template <class Dialog>
+class TModal {
+public:
+  template <class... Args>
+  explicit TModal(Args&&... args) : dialog_(new Dialog(std::forward<Args>(args)..., OwnerWindow())) {}
+  ~TModal() { delete dialog_.data(); }
+  TModal(const TModal&) = delete;
+  TModal& operator=(const TModal&) = delete;
+
+  Dialog* operator->() const { return dialog_.data(); }
+  Dialog* get() const { return dialog_.data(); }
+
+  // Runs the dialog modal over the whole program, above every window of it,
+  // with the focus. True when it was accepted and still exists.
+  bool Exec() {
+    Dialog* d = dialog_.data();
+    d->setWindowModality(Qt::ApplicationModal);
+    // Above the viewer windows, which stay on top of everything.
+    if (OnTopWindowShown()) d->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, d, [d] {
+      d->raise();
+      d->activateWindow();
+    });
+    const int result = d->exec();
+    return dialog_ && result == QDialog::Accepted;
+  }
+
+private:
+  QPointer<Dialog> dialog_;
+};
+
+// A message box that copies its caption, text and button with Ctrl+C, as
+// the system's boxes do on the desktops that the book was made for.
+class TMessageBox : public QMessageBox {
+public:
+  using QMessageBox::QMessageBox;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Copy)) {
+      const QString line = QStringLiteral("---------------------------\n");
+      QString copy = line + windowTitle() + '\n' + line + text() + '\n' + line;
+      for (QAbstractButton* b : buttons()) copy += b->text().remove('&') + QStringLiteral("   ");
+      copy = copy.trimmed() + '\n' + line;
+      QGuiApplication::clipboard()->setText(copy);
+      e->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+};
+
+void ShowBox(QMessageBox::Icon icon, const QString& caption, const AnsiString& text) {
+  app::Instance();
+  TModal<TMessageBox> box(icon, caption, text::ToQString(text), QMessageBox::Ok);
+  box.Exec();
+}
+
 class QtDialogService : public IDialogService {
 public:
   void MessageDlg(const AnsiString& text, TMsgDlgType kind) override {
-    app::Instance();
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    QString caption = QStringLiteral("Warning");
     switch (kind) {
-      case TMsgDlgType::mtWarning: icon = QMessageBox::Warning; caption = QStringLiteral("Warning"); break;
-      case TMsgDlgType::mtError: icon = QMessageBox::Critical; caption = QStringLiteral("Error"); break;
-      case TMsgDlgType::mtInformation: icon = QMessageBox::Information; caption = QStringLiteral("Information"); break;
+      case TMsgDlgType::mtWarning: ShowBox(QMessageBox::Warning, QStringLiteral("Warning"), text); break;
+      case TMsgDlgType::mtError: ShowBox(QMessageBox::Critical, QStringLiteral("Error"), text); break;
+      case TMsgDlgType::mtInformation:
+        ShowBox(QMessageBox::Information, QStringLiteral("Information"), text);
+        break;
     }
-    QMessageBox box(icon, caption, text::ToQString(text), QMessageBox::Ok);
-    box.exec();
   }
 
   void ShowMessage(const AnsiString& text) override {
     app::Instance();
     QString caption = text::ToQString(gTitle);
     if (caption.isEmpty()) caption = QCoreApplication::applicationName();
-    QMessageBox box(QMessageBox::NoIcon, caption, text::ToQString(text), QMessageBox::Ok);
-    box.exec();
+    ShowBox(QMessageBox::NoIcon, caption, text);
   }
 
   std::optional<AnsiString> SaveDialog(const TSaveDialogOptions& o) override {
     app::Instance();
-    QFileDialog dlg(nullptr, text::ToQString(o.title));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (!o.defaultExt.empty()) dlg.setDefaultSuffix(text::ToQString(o.defaultExt));
+    TModal<QFileDialog> dlg;
+    // Qt's own dialog, so that it stays above the viewer windows like the
+    // boxes on every desktop.
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    if (!o.title.empty()) dlg->setWindowTitle(text::ToQString(o.title));
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    if (!o.defaultExt.empty()) dlg->setDefaultSuffix(text::ToQString(o.defaultExt));
     if (!o.filter.empty()) {
-      // "Description|*.ext|Other|*.x" pairs become Qt name filters.
-      QStringList parts = text::ToQString(o.filter).split('|');
       QStringList filters;
-      for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1].replace(';', ' ') + ")";
-      dlg.setNameFilters(filters);
+      for (const AnsiString& f : SaveDialogNameFilters(o.filter)) filters << text::ToQString(f);
+      dlg->setNameFilters(filters);
     }
-    if (!o.fileName.empty()) dlg.selectFile(text::ToQString(o.fileName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return text::FromQString(dlg.selectedFiles().front());
+    if (!o.fileName.empty()) dlg->selectFile(text::ToQString(o.fileName));
+    if (!dlg.Exec() || dlg->selectedFiles().isEmpty()) return std::nullopt;
+    return text::FromQString(dlg->selectedFiles().front());
   }
 
-  std::optional<AnsiString> PrintDialog() override {
+  bool PrintDialog(QPrinter& printer) override {
     app::Instance();
-    QPrinter printer;
-    QPrintDialog dlg(&printer);
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return text::FromQString(printer.printerName());
+    TModal<QPrintDialog> dlg(&printer);
+    return dlg.Exec();
   }
 
   std::vector<AnsiString> Printers() override {
@@ -88,6 +181,29 @@ IDialogService& DefaultService() {
 
 IDialogService& Dialogs() { return gReplacement ? *gReplacement : DefaultService(); }
 void SetDialogService(IDialogService* service) { gReplacement = service; }
+std::vector<AnsiString> SaveDialogNameFilters(const AnsiString& filter) {
+  std::vector<AnsiString> parts;
+  for (std::size_t from = 0;;) {
+    const auto bar = filter.find('|', from);
+    parts.push_back(filter.substr(from, bar == AnsiString::npos ? AnsiString::npos : bar - from));
+    if (bar == AnsiString::npos) break;
+    from = bar + 1;
+  }
+  std::vector<AnsiString> out;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    AnsiString patterns = parts[i + 1];
+    std::replace(patterns.begin(), patterns.end(), ';', ' ');
+    const AnsiString& description = parts[i];
+    const AnsiString inBrackets = "(" + patterns + ")";
+    const auto endsWith = [&](const AnsiString& tail) {
+      return description.size() >= tail.size() &&
+             description.compare(description.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    out.push_back(endsWith(inBrackets) ? description : description + " " + inBrackets);
+  }
+  return out;
+}
+
 void SetApplicationTitle(const AnsiString& title) { gTitle = title; }
 AnsiString ApplicationTitle() { return gTitle; }
 
@@ -118,10 +234,11 @@ std::optional<AnsiString> TRecordingDialogService::SaveDialog(const TSaveDialogO
   return answer;
 }
 
-std::optional<AnsiString> TRecordingDialogService::PrintDialog() {
+bool TRecordingDialogService::PrintDialog(QPrinter& printer) {
   ++printDialogs;
-  if (!printAnswer) return std::nullopt;
-  return printChoice;
+  if (!printAnswer) return false;
+  if (printSetup) printSetup(printer);
+  return true;
 }
 
 std::vector<AnsiString> TRecordingDialogService::Printers() { return printers; }

@@ -4,10 +4,13 @@
 
 #include "Text.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QPrinter;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation };
 
@@ -18,6 +21,9 @@ struct TSaveDialogOptions {
   AnsiString defaultExt;
 };
 
+// The program's own service shows every box and dialog above every window of
+// the program (the viewer windows stay on top), with the focus, modal over
+// the program's active window.
 class IDialogService {
 public:
   virtual ~IDialogService() = default;
@@ -27,9 +33,10 @@ public:
   virtual void ShowMessage(const AnsiString& text) = 0;
   // The chosen path, or nullopt when the user cancelled.
   virtual std::optional<AnsiString> SaveDialog(const TSaveDialogOptions& options) = 0;
-  // The printer the user chose to print on (an empty name: the default
-  // printer), or nullopt when the user cancelled.
-  virtual std::optional<AnsiString> PrintDialog() = 0;
+  // Lets the user set up the printer (the printer itself, copies,
+  // orientation, paper, page range, printing to a file): true when the user
+  // confirmed; the caller then prints on the printer so set up.
+  virtual bool PrintDialog(QPrinter& printer) = 0;
   // Names of the installed printers.
   virtual std::vector<AnsiString> Printers() = 0;
 };
@@ -38,6 +45,11 @@ public:
 IDialogService& Dialogs();
 // Installs a replacement (nullptr restores the default). Not owned.
 void SetDialogService(IDialogService* service);
+
+// The name filters of a save dialog for a "Description|*.ext|..." filter:
+// each description with its patterns in brackets, unless it ends with them
+// already ("Pictures (*.jpg)" and "*.jpg" give "Pictures (*.jpg)").
+std::vector<AnsiString> SaveDialogNameFilters(const AnsiString& filter);
 
 // The application's title, carried by plain boxes.
 void SetApplicationTitle(const AnsiString& title);
@@ -59,14 +71,14 @@ public:
   void MessageDlg(const AnsiString& text, TMsgDlgType kind) override;
   void ShowMessage(const AnsiString& text) override;
   std::optional<AnsiString> SaveDialog(const TSaveDialogOptions& options) override;
-  std::optional<AnsiString> PrintDialog() override;
+  bool PrintDialog(QPrinter& printer) override;
   std::vector<AnsiString> Printers() override;
 
   std::vector<Box> boxes;
   std::vector<TSaveDialogOptions> saveRequests;
   std::optional<AnsiString> nextSavePath;  // answer of the next SaveDialog
   bool printAnswer = false;      // the user confirms printing
-  AnsiString printChoice;        // ... on this printer ("" the default)
+  std::function<void(QPrinter&)> printSetup;  // ... after these choices (none: as it was)
   std::vector<AnsiString> printers;
   int printDialogs = 0;
 

@@ -18,7 +18,9 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  app::SetArgs(argc, argv);
+  // The application object (made on demand, also by the first box) ends
+  // with this scope, before the program's exit.
+  app::TApplicationScope applicationScope(argc, argv);
   flash::PrepareApplication();
   // Before anything else: the player engine gets its code.
   PrepareFlashCode();
@@ -93,6 +95,5 @@ int main(int argc, char** argv) {
   // The windows go with the application's clean-up.
   delete mainForm;
   ClearProgramFolders();
-  app::DestroyInstance();
   return 0;
 }

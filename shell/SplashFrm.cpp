@@ -29,14 +29,22 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
       Splash->setPixmap(QPixmap::fromImage(*image));
   }
 
+  // The two seconds are a least time: a precise timer, and a timer that
+  // still fires early is started again for the rest.
   Timer = new QTimer(this);
-  Timer->setInterval(2000);
+  Timer->setTimerType(Qt::PreciseTimer);
+  Timer->setInterval(kInterval);
   Timer->setSingleShot(true);
   connect(Timer, &QTimer::timeout, this, &TSplashForm::TimerTimer);
+  shown_.start();
   Timer->start();
 }
 
 void TSplashForm::TimerTimer() {
+  if (const qint64 rest = kInterval - shown_.elapsed(); rest > 0) {
+    Timer->start(static_cast<int>(rest));
+    return;
+  }
   Timer->stop();
   timerEnabled_ = false;
 }

@@ -1,6 +1,7 @@
 // The splash window: the title picture for the first two seconds of a start.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +12,9 @@ class TSplashForm : public QWidget {
 public:
   explicit TSplashForm(QWidget* parent = nullptr);
 
-  // The timer fires once, 2000 ms after the window was made.
+  static constexpr int kInterval = 2000;  // ms
+
+  // The timer fires once, 2000 ms after the window was made (never sooner).
   bool TimerEnabled() const { return timerEnabled_; }
 
 private:
@@ -19,6 +22,7 @@ private:
 
   QLabel* Splash = nullptr;
   QTimer* Timer = nullptr;
+  QElapsedTimer shown_;
   bool timerEnabled_ = true;
 };
 

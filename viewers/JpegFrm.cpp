@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 // The picture's view below the menu bar: its paint and mouse events go to
@@ -37,11 +39,6 @@ protected:
 private:
   TJpegForm* form_;
 };
-
-TJpegForm::TPrinterFactory& PrinterFactory() {
-  static TJpegForm::TPrinterFactory factory;
-  return factory;
-}
 
 // Runs a handler's use of the view engine; its errors (a checked integer
 // overflow, a level without a scale) end the handler and go no further.
@@ -84,8 +81,6 @@ TJpegForm::~TJpegForm() {
   Viewer.reset();
   Stream.reset();
 }
-
-void TJpegForm::SetPrinterFactory(TPrinterFactory factory) { PrinterFactory() = std::move(factory); }
 
 void TJpegForm::BuildMenu() {
   using text::ToQString;
@@ -273,15 +268,14 @@ void TJpegForm::PrintImage() {
     return;
   }
   try {
-    const auto chosen = Dialogs().PrintDialog();
-    if (!chosen) return;
-    std::unique_ptr<QPrinter> printer =
-        PrinterFactory() ? PrinterFactory()() : std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!printer) return;
-    // The printer chosen in the dialog receives the job.
-    if (!chosen->empty()) printer->setPrinterName(text::ToQString(*chosen));
+    // The job goes to the printer as the user set it up in the dialog: the
+    // printer (or a file), copies, orientation, paper.
+    QPrinter printer(QPrinter::HighResolution);
+    if (!Dialogs().PrintDialog(printer)) return;
+    // The picture is one page: a range without the first page prints nothing.
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 1) return;
     QPainter job;
-    if (!job.begin(printer.get())) return;  // the printer did not take the job
+    if (!job.begin(&printer)) return;  // the printer did not take the job
     struct EndDoc {
       QPainter& p;
       ~EndDoc() { p.end(); }
@@ -295,7 +289,12 @@ void TJpegForm::PrintImage() {
     if (!bitmap) return;
     const jpegview::TRect r =
         jpegview::PrintTarget(picture.Width(), picture.Height(), job.device()->width(), job.device()->height());
-    if (r.Width() > 0 && r.Height() > 0) job.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), *bitmap);
+    // Copies that the printer does not make itself are pages of the job.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    for (int copy = 0; copy < copies; ++copy) {
+      if (copy > 0 && !printer.newPage()) return;
+      if (r.Width() > 0 && r.Height() > 0) job.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), *bitmap);
+    }
   } catch (...) {
     // Any failure after the dialog ends the print without a message.
   }

@@ -16,7 +16,6 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class QPrinter;
 class QPainter;
 
 class TJpegForm : public TPlayerForm, public IJpegViewerHost {
@@ -48,12 +47,6 @@ public:
   QAction* mnuSavePersonal = nullptr;
   QAction* mnuSaveOther = nullptr;
   QAction* mnuPrint = nullptr;
-
-  // Makes the printer of a print job (after the print dialog was confirmed).
-  // The default is the system's default printer at high resolution; tests
-  // print to a PDF file instead.
-  using TPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
-  static void SetPrinterFactory(TPrinterFactory factory);
 
   // Handlers of the window's events and menu items.
   void FormCreate();

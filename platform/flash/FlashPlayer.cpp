@@ -1,5 +1,6 @@
 #include "platform/flash/FlashPlayer.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/flash/Engine.h"
 #include "platform/flash/MovieEngine.h"
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QWidget>
 
@@ -106,7 +108,14 @@ struct TFlashPlayerControl::Impl final : EngineHost, ruffle::Host {
   void MouseDrag(int x, int y) override {
     if (TPlayerMouseEvent handler = q->OnMouseMoveEx) handler(q, x, y);
   }
-  void PrintRequested() override {}
+  // The movie's print action: the user sets the printer up, the drawn
+  // movie goes to it.
+  void PrintRequested() override {
+    if (!web) return;
+    QPrinter printer;
+    if (!Dialogs().PrintDialog(printer)) return;
+    web->Print(printer);
+  }
 
   void SyncTimer() {
     if (!timer) return;

@@ -6,7 +6,11 @@
 #include "RuffleTestUtil.h"
 #include "TestSupport.h"
 
+#include "platform/Dialogs.h"
+
 #include <QApplication>
+#include <QImage>
+#include <QPrinter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QVBoxLayout>
@@ -184,6 +188,51 @@ TEST_F(RuffleTest, ExternalInterfaceCallsAreAnsweredSynchronously) {
   EXPECT_EQ(events[0], "result|true");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], "<invoke name=\"foo\" returntype=\"xml\"><arguments><string>bar</string></arguments></invoke>");
+}
+
+TEST_F(RuffleTest, PrintModeMakesTheMoviePrintItsDrawingToThePrinter) {
+  // The book's movies print themselves when told "print_mode=true".
+  TRecordingDialogService dialogs;
+  dialogs.printAnswer = true;
+  testing_support::TempDir tmp;
+  const std::string pdf = tmp.path() + "/printed.pdf";
+  dialogs.printSetup = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+  };
+  SetDialogService(&dialogs);
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0xFFFFFF);
+  m.place(m.shape({{50, 40, 100, 60, 0xFF0000}}), 1);
+  m.frame().fscommand("ready", "");
+  m.frame().getVariable("print_mode").push("true").equals2().not_().ifTrue("wait")
+      .push("print:#bframe").push("_level0").getURL2(0).fscommand("printed", "").stop().label("wait");
+  m.frame().gotoFrame(2).play();
+  Load(*player, m);
+  ASSERT_TRUE(WaitForEvents(1));
+  player->SetFlashVars(u"print_mode=true");
+  ASSERT_TRUE(WaitForEvents(2));
+  EXPECT_TRUE(WaitFor([&] { return dialogs.printDialogs == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return testing_support::ReadFile(pdf).size() > 1000; }));
+  SetDialogService(nullptr);
+  // The page is printed as a picture (a JPEG image in the PDF): it shows the
+  // red rectangle on white.
+  const std::string printed = testing_support::ReadFile(pdf);
+  EXPECT_EQ(printed.rfind("%PDF", 0), 0u);
+  const auto jpeg = printed.find("\xFF\xD8\xFF");
+  ASSERT_NE(jpeg, std::string::npos);
+  const QImage page = QImage::fromData(reinterpret_cast<const uchar*>(printed.data() + jpeg),
+                                       static_cast<int>(printed.size() - jpeg), "JPEG");
+  ASSERT_FALSE(page.isNull());
+  int red = 0, white = 0;
+  for (int y = 0; y < page.height(); y += 2)
+    for (int x = 0; x < page.width(); x += 2) {
+      const QColor c = page.pixelColor(x, y);
+      if (c.red() > 220 && c.green() < 40 && c.blue() < 40) ++red;
+      if (c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(white, red);
 }
 
 TEST_F(RuffleTest, BadMoviesNeitherHangNorCrash) {

@@ -2,17 +2,28 @@
 // the replacement of the program's own service.
 #include "platform/Dialogs.h"
 
+#include "DesktopUser.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QPrinter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
 using testing_support::ReadFile;
 using testing_support::ScopedDialogs;
 using testing_support::TempDir;
+namespace desktop = testing_support::desktop;
 
 TEST(DialogsTest, RecordsKindAndTextOfEveryBox) {
   ScopedDialogs d;
@@ -45,11 +56,16 @@ TEST(DialogsTest, SaveAndPrintAnswersAreTheTestsChoice) {
   EXPECT_EQ(d.service.saveRequests[0].title, "Сохранить"_cp);
   EXPECT_EQ(d.service.saveRequests[0].fileName, "a.swf");
 
-  EXPECT_FALSE(Dialogs().PrintDialog());
+  QPrinter printer;
+  printer.setCopyCount(1);
+  EXPECT_FALSE(Dialogs().PrintDialog(printer));
   d.service.printAnswer = true;
-  EXPECT_EQ(Dialogs().PrintDialog(), AnsiString());  // the default printer
-  d.service.printChoice = "HP";
-  EXPECT_EQ(Dialogs().PrintDialog(), AnsiString("HP"));
+  EXPECT_TRUE(Dialogs().PrintDialog(printer));  // confirmed as it was
+  EXPECT_EQ(printer.copyCount(), 1);
+  // The test's choices are made on the caller's printer.
+  d.service.printSetup = [](QPrinter& p) { p.setCopyCount(3); };
+  EXPECT_TRUE(Dialogs().PrintDialog(printer));
+  EXPECT_EQ(printer.copyCount(), 3);
   EXPECT_EQ(d.service.printDialogs, 3);
   d.service.printers = {"HP", "Лазерный"_cp};
   EXPECT_EQ(Dialogs().Printers(), d.service.printers);
@@ -72,6 +88,29 @@ TEST(DialogsTest, AReplacementServesUntilRemoved) {
   EXPECT_EQ(first.boxes[0].text, "to first");
 }
 
+// The save dialog shows each filter with its patterns once.
+TEST(DialogsTest, SaveDialogNameFilters) {
+  struct Case {
+    const char* filter;
+    std::vector<AnsiString> expected;
+  };
+  const Case cases[] = {
+      {"Документы Microsoft Word (*.doc)|*.doc|Все файлы (*.*)|*.*",
+       {"Документы Microsoft Word (*.doc)", "Все файлы (*.*)"}},
+      {"Flash|*.swf", {"Flash (*.swf)"}},
+      {"Pictures|*.jpg;*.jpeg", {"Pictures (*.jpg *.jpeg)"}},
+      // Brackets of other patterns are only part of the description.
+      {"Word (*.doc)|*.rtf", {"Word (*.doc) (*.rtf)"}},
+      {"", {}},
+      {"No pattern", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<AnsiString> expected;
+    for (const AnsiString& e : c.expected) expected.push_back(text::Utf8ToAnsi(e));
+    EXPECT_EQ(SaveDialogNameFilters(text::Utf8ToAnsi(c.filter)), expected) << c.filter;
+  }
+}
+
 TEST(DialogsTest, ApplicationTitle) {
   SetApplicationTitle("Вельмира"_cp);
   EXPECT_EQ(ApplicationTitle(), "Вельмира"_cp);
@@ -90,7 +129,8 @@ TEST(DialogsTest, LogFileOfTheDefaultService) {
   MessageDlg("w", TMsgDlgType::mtWarning);
   MessageDlg("i", TMsgDlgType::mtInformation);
   EXPECT_EQ(Dialogs().SaveDialog({}), std::nullopt);
-  EXPECT_FALSE(Dialogs().PrintDialog());
+  QPrinter printer;
+  EXPECT_FALSE(Dialogs().PrintDialog(printer));
   ::unsetenv("VELMIRA_DIALOG_LOG");
   EXPECT_EQ(ReadFile(log),
             "error\tБазовый файл start.swf не найден или поврежден!\n"
@@ -108,5 +148,111 @@ TEST(DialogsTest, RecordingServiceWithoutLogWritesNothing) {
   quiet.ShowMessage("y");
   EXPECT_EQ(quiet.boxes.size(), 1u);
 }
+
+// ---- the program's own boxes and dialogs, on the desktop ---------------------
+
+// A window of the program, shown and mapped by the window manager.
+std::unique_ptr<QWidget> ShowWindow(const char* title, bool staysOnTop) {
+  auto w = std::make_unique<QWidget>();
+  w->setWindowTitle(title);
+  w->resize(900, 700);  // wide enough to cover a box centred on the screen
+  if (staysOnTop) w->setWindowFlag(Qt::WindowStaysOnTopHint);
+  w->show();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (desktop::FindWindows(getpid(), std::string("^") + title + "$").empty() &&
+         std::chrono::steady_clock::now() < end)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return w;
+}
+
+// The user answers the next box with this caption, from the desktop.
+std::future<std::optional<testing_support::ShownBox>> AnswerNextBox(const std::string& titleRegex) {
+  return std::async(std::launch::async, [titleRegex] { return desktop::AnswerBox(getpid(), titleRegex); });
+}
+
+struct WindowsShown {
+  const char* name;
+  bool viewer;      // a window that stays on top (as the viewer windows do)
+  bool mainActive;  // a plain window, shown after the viewer: the active one
+};
+
+void PrintTo(const WindowsShown& c, std::ostream* os) { *os << c.name; }
+
+class RealBoxTest : public ::testing::TestWithParam<WindowsShown> {
+protected:
+  void SetUp() override {
+    ::unsetenv("VELMIRA_DIALOG_LOG");
+    SetDialogService(nullptr);
+    if (GetParam().viewer) viewer_ = ShowWindow("Viewer", true);
+    if (GetParam().mainActive) main_ = ShowWindow("Main", false);
+  }
+  std::unique_ptr<QWidget> viewer_, main_;
+};
+
+TEST_P(RealBoxTest, EveryBoxIsInFrontWithTheFocus) {
+  const struct {
+    TMsgDlgType kind;
+    const char* caption;
+  } kinds[] = {{TMsgDlgType::mtWarning, "^Warning$"},
+               {TMsgDlgType::mtError, "^Error$"},
+               {TMsgDlgType::mtInformation, "^Information$"}};
+  for (const auto& k : kinds) {
+    auto answer = AnswerNextBox(k.caption);
+    MessageDlg("Не удалось скопировать файл."_cp, k.kind);
+    const auto box = answer.get();
+    ASSERT_TRUE(box) << k.caption;
+    EXPECT_EQ(box->problem, "") << k.caption;
+    EXPECT_EQ(box->text, "Не удалось скопировать файл.");
+  }
+  SetApplicationTitle("Вельмира"_cp);
+  auto answer = AnswerNextBox("^Вельмира$");
+  ShowMessage("x");
+  SetApplicationTitle("");
+  const auto box = answer.get();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->problem, "");
+  EXPECT_EQ(box->text, "x");
+}
+
+TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
+  TempDir tmp;
+  auto save = std::async(std::launch::async, [&] {
+    const auto w = desktop::WaitForWindow(getpid(), "^Сохранить в$");
+    if (!w) return std::string("no save dialog");
+    const std::string problem = desktop::WaitInFront(*w, getpid());
+    if (!problem.empty()) desktop::Run("xdotool windowactivate --sync " + std::to_string(*w));
+    desktop::Type(tmp.file("chosen"));
+    desktop::Key("Return");
+    return problem;
+  });
+  TSaveDialogOptions o;
+  o.title = "Сохранить в"_cp;
+  o.defaultExt = "jpg";
+  o.filter = "Изображения в формате JPEG (*.jpg)|*.jpg"_cp;
+  EXPECT_EQ(Dialogs().SaveDialog(o), text::Utf8ToAnsi(tmp.file("chosen.jpg")));
+  EXPECT_EQ(save.get(), "");
+
+  auto print = std::async(std::launch::async, [&] {
+    const auto w = desktop::WaitForWindow(getpid(), "^Print$");
+    if (!w) return std::string("no print dialog");
+    const std::string problem = desktop::WaitInFront(*w, getpid());
+    if (!problem.empty()) desktop::Run("xdotool windowactivate --sync " + std::to_string(*w));
+    desktop::Key("Return");
+    return problem;
+  });
+  QPrinter printer;
+  printer.setOutputFileName(QString::fromStdString(tmp.file("page.pdf")));
+  EXPECT_TRUE(Dialogs().PrintDialog(printer));
+  EXPECT_EQ(print.get(), "");
+  EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(printer.outputFileName().toStdString(), tmp.file("page.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealBoxTest,
+                         ::testing::Values(WindowsShown{"NoWindow", false, false},
+                                           WindowsShown{"PlainWindow", false, true},
+                                           WindowsShown{"ViewerOnTop", true, false},
+                                           WindowsShown{"ViewerOnTopMainActive", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -39,7 +39,10 @@ void ProgramRunner::Start() {
   vars["XDG_RUNTIME_DIR"] = runtimeDir();
   vars["XDG_CONFIG_HOME"] = root_.path() + "/home/.config";
   vars["HOME"] = root_.path() + "/home";
-  vars["VELMIRA_DIALOG_LOG"] = path("boxes.log");
+  if (realBoxes)
+    vars.erase("VELMIRA_DIALOG_LOG");
+  else
+    vars["VELMIRA_DIALOG_LOG"] = path("boxes.log");
   for (const auto& [k, v] : env) vars[k] = v;
 
   std::vector<std::string> strings;

@@ -37,6 +37,12 @@ public:
 
   // Extra environment for the run (e.g. VELMIRA_MOUNTS).
   std::map<std::string, std::string> env;
+  // The run shows real boxes and dialogs (answered through the desktop, see
+  // DesktopUser.h) instead of logging them; Boxes() then stays empty.
+  bool realBoxes = false;
+
+  // The running program's process id (-1 when none runs).
+  pid_t pid() const { return pid_; }
 
   // Starts the program; Wait() waits for it to end.
   void Start();

@@ -277,17 +277,15 @@ TEST_F(JpegFormTest, SavesToAChosenPlace) {
 
 class JpegPrintTest : public JpegFormTest {
 protected:
-  void UsePdf(const std::string& path) {
-    TJpegForm::SetPrinterFactory([path] {
-      auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      p->setOutputFormat(QPrinter::PdfFormat);
-      p->setOutputFileName(QString::fromStdString(path));
-      return p;
-    });
-  }
-  void TearDown() override {
-    TJpegForm::SetPrinterFactory({});
-    JpegFormTest::TearDown();
+  // The user chooses printing to this PDF file in the print dialog.
+  void UsePdf(const std::string& path, QPageLayout::Orientation orientation = QPageLayout::Portrait,
+              int copies = 1) {
+    dialogs.service.printSetup = [=](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(QString::fromStdString(path));
+      p.setPageOrientation(orientation);
+      p.setCopyCount(copies);
+    };
   }
 };
 
