@@ -1,5 +1,7 @@
-// Loading movies (each compression) and running frame scripts.
+// Loading movies (each compression), running frame scripts, and rewriting
+// a movie's fscommands for the web player.
 #include "platform/flash/FlashPlayer.h"
+#include "platform/flash/SwfRewrite.h"
 #include "tools/swfgen/swfgen.h"
 
 #include <benchmark/benchmark.h>
@@ -87,6 +89,30 @@ void BM_CommandRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommandRoundTrip);
+
+// The rewrite of a movie with many scripts: 1000 DoAction tags of 20
+// fscommands each, with a wait loop around them, read plain or compressed.
+void BM_RewriteFSCommands(benchmark::State& state) {
+  swfgen::Movie m;
+  for (int i = 0; i < 1000; ++i) {
+    swfgen::Script& s = m.frame();
+    s.label("top");
+    for (int k = 0; k < 20; ++k) s.fscommand("command" + std::to_string(k), "page;" + std::to_string(i));
+    s.getVariable("answer").not_().ifTrue("top").stop();
+  }
+  const auto c = static_cast<swfgen::Compression>(state.range(0));
+  const swfgen::Bytes movie = m.build(c);
+  flash::swf::RewriteOptions options;
+  options.compress = c != swfgen::Compression::None;
+  for (auto _ : state) {
+    auto r = flash::swf::RewriteFSCommands(movie.data(), movie.size(), options);
+    if (!r || r->rewrittenCalls != 20000) state.SkipWithError("not rewritten");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * 20000);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * movie.size()));
+}
+BENCHMARK(BM_RewriteFSCommands)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -192,8 +192,8 @@ Bytes PrologueActions() {
         .Pop();
     a.Str("_level0").Get().Str("__velmiraPrint").Function({"__vu", "__vt"}, body).SetMember();
   }
-  // _level0.__velmiraGetURL2(method, url, target): every computed getURL
-  // of the movie. Commands go the way of __velmiraFS, print actions to the
+  // _level0.__velmiraGetURL2(url, target): every plain computed getURL of
+  // the movie. Commands go the way of __velmiraFS, print actions to the
   // host, everything else where the action would have sent it.
   {
     Asm body;
@@ -204,15 +204,11 @@ Bytes PrologueActions() {
     body.Label("other");
     body.Substr("__vl", 0, 6).Str("print:").Equals2().If("print");
     body.Substr("__vl", 0, 14).Str("printasbitmap:").Equals2().If("print");
-    body.Str("__vm").Get().Int(1).Equals2().If("get");
-    body.Str("__vm").Get().Int(2).Equals2().If("post");
     body.Str("__vu").Get().Str("__vt").Get().GetURL2(0).Jump("end");
-    body.Label("get").Str("__vu").Get().Str("__vt").Get().GetURL2(1).Jump("end");
-    body.Label("post").Str("__vu").Get().Str("__vt").Get().GetURL2(2).Jump("end");
     body.Label("print");
     body.Str("__vt").Get().Str("__vu").Get().Int(2).Str("_level0").Get().Str("__velmiraPrint").CallMethod().Pop();
     body.Label("end");
-    a.Str("_level0").Get().Str("__velmiraGetURL2").Function({"__vm", "__vu", "__vt"}, body).SetMember();
+    a.Str("_level0").Get().Str("__velmiraGetURL2").Function({"__vu", "__vt"}, body).SetMember();
   }
   a.Str("__velmiraReady").Int(1).EI().Str("__velmiraCallJS").CallMethod().Pop();
   return a.Assemble();
@@ -224,6 +220,7 @@ PreparedMovie PrepareMovie(const Bytes& plain) {
   if (plain.size() > 3 && plain[3] >= 8) {
     swf::RewriteOptions options;
     options.prologue = PrologueActions();
+    options.prologueAsInitAction = true;  // there for frame 1's init actions too
     if (auto rewritten = swf::RewriteFSCommands(plain.data(), plain.size(), options);
         rewritten && !rewritten->actionScript3) {
       return PreparedMovie{std::move(rewritten->bytes), true};

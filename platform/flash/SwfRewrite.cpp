@@ -21,6 +21,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace flash::swf {
 namespace {
@@ -130,60 +131,73 @@ struct Skip {
   std::uint32_t field;
 };
 
-// One rewritten record: its new bytes and how many records they are.
+// One rewritten record: where its new bytes are in the block's store of
+// new records, and how many records they are.
 struct Replacement {
   std::size_t record;
-  Bytes bytes;
+  std::size_t begin, end;
   int records;
 };
 
+// A value of a Push record: a text (type 0) or a 32-bit integer (type 7).
+struct Item {
+  const std::uint8_t* text = nullptr;
+  std::size_t length = 0;
+  std::int32_t number = 0;
+  bool isText = true;
+  std::size_t Size() const { return isText ? 2 + length : 5; }
+};
+Item Text(const std::uint8_t* p, std::size_t n) { return {p, n}; }
+Item Text(std::string_view s) {
+  Require(s.find('\0') == std::string_view::npos);
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+Item Int(std::int32_t v) { return {nullptr, 0, v, false}; }
+
+// Writes new records into the block's store.
 class ActionBuilder {
 public:
+  explicit ActionBuilder(Bytes& store) : out_(store), begin_(store.size()) {}
   void Code(std::uint8_t code) {
-    bytes_.push_back(code);
+    out_.push_back(code);
     ++records_;
   }
   // One Push of all items; one Push each when together they are too long.
-  void Push(const std::vector<Bytes>& items) {
+  void Push(std::initializer_list<Item> items) {
     std::size_t total = 0;
-    for (const auto& item : items) total += item.size();
+    for (const Item& item : items) total += item.Size();
     if (total <= 0xFFFF) {
       Head(aPush, total);
-      for (const auto& item : items) bytes_.insert(bytes_.end(), item.begin(), item.end());
+      for (const Item& item : items) Put(item);
       return;
     }
-    for (const auto& item : items) {
-      Head(aPush, item.size());
-      bytes_.insert(bytes_.end(), item.begin(), item.end());
+    for (const Item& item : items) {
+      Head(aPush, item.Size());
+      Put(item);
     }
   }
-  Replacement Take(std::size_t record) { return {record, std::move(bytes_), records_}; }
+  Replacement Take(std::size_t record) const { return {record, begin_, out_.size(), records_}; }
 
 private:
   void Head(std::uint8_t code, std::size_t length) {
     Require(length <= 0xFFFF);
     Code(code);
-    Put16(bytes_, static_cast<std::uint32_t>(length));
+    Put16(out_, static_cast<std::uint32_t>(length));
   }
-  Bytes bytes_;
+  void Put(const Item& item) {
+    if (item.isText) {
+      out_.push_back(0);
+      Append(out_, item.text, item.length);
+      out_.push_back(0);
+    } else {
+      out_.push_back(7);
+      Put32(out_, static_cast<std::uint32_t>(item.number));
+    }
+  }
+  Bytes& out_;
+  std::size_t begin_;
   int records_ = 0;
 };
-
-Bytes PushString(const std::uint8_t* p, std::size_t n) {
-  Bytes b{0};
-  Append(b, p, n);
-  b.push_back(0);
-  return b;
-}
-Bytes PushString(std::string_view s) {
-  Require(s.find('\0') == std::string_view::npos);
-  return PushString(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
-Bytes PushInt(std::int32_t v) {
-  Bytes b{7};
-  Put32(b, static_cast<std::uint32_t>(v));
-  return b;
-}
 
 bool IsFSCommandUrl(const std::uint8_t* p, std::size_t n) {
   static constexpr std::string_view kPrefix = "fscommand:";
@@ -197,33 +211,35 @@ bool IsFSCommandUrl(const std::uint8_t* p, std::size_t n) {
 }
 
 // The replacement of a GetURL or GetURL2 record, or nothing when it stays.
-std::optional<Replacement> Rewrite(Context& ctx, const Record& r, const std::uint8_t* payload, std::size_t index) {
+std::optional<Replacement> Rewrite(Context& ctx, const Record& r, const std::uint8_t* payload, std::size_t index,
+                                   Bytes& store) {
   const RewriteOptions& o = ctx.options;
-  ActionBuilder b;
+  std::optional<ActionBuilder> b;
   if (r.code == aGetURL) {
     const std::size_t urlEnd = SkipText(payload, r.length, 0);
     const std::size_t targetEnd = SkipText(payload, r.length, urlEnd);
-    (void)targetEnd;
     const std::size_t urlLength = urlEnd - 1;
     if (!IsFSCommandUrl(payload, urlLength)) return std::nullopt;
-    const std::uint8_t* command = payload + 10;
-    b.Push({PushString(payload + urlEnd, targetEnd - 1 - urlEnd), PushString(command, urlLength - 10), PushInt(2),
-            PushString(o.hostPath)});
-    b.Code(aGetVariable);
-    b.Push({PushString(o.fsFunction)});
+    b.emplace(store);
+    b->Push({Text(payload + urlEnd, targetEnd - 1 - urlEnd), Text(payload + 10, urlLength - 10), Int(2), Text(o.hostPath)});
+    b->Code(aGetVariable);
+    b->Push({Text(o.fsFunction)});
   } else {
+    // Only a plain GetURL2 can be an fscommand: one that loads a movie or
+    // variables, or sends the timeline's variables, stays as it is, as
+    // the host's function would run in another timeline.
     Require(r.length >= 1);
-    const std::uint8_t flags = payload[0];
-    if (flags & 0x03) return std::nullopt;  // loads a movie or variables into a target
-    b.Code(aStackSwap);
-    b.Push({PushInt(flags >> 6), PushInt(3), PushString(o.hostPath)});
-    b.Code(aGetVariable);
-    b.Push({PushString(o.getUrl2Function)});
+    if (payload[0] != 0) return std::nullopt;
+    b.emplace(store);
+    b->Code(aStackSwap);
+    b->Push({Int(2), Text(o.hostPath)});
+    b->Code(aGetVariable);
+    b->Push({Text(o.getUrl2Function)});
   }
-  b.Code(aCallMethod);
-  b.Code(aPop);
+  b->Code(aCallMethod);
+  b->Code(aPop);
   ++ctx.calls;
-  return b.Take(index);
+  return b->Take(index);
 }
 
 class BlockRewriter {
@@ -306,7 +322,7 @@ private:
           break;
         case aGetURL:
         case aGetURL2:
-          if (auto rep = Rewrite(ctx_, r, payload, index)) replacements_.push_back(std::move(*rep));
+          if (auto rep = Rewrite(ctx_, r, payload, index, store_)) replacements_.push_back(*rep);
           break;
         default: break;
       }
@@ -330,21 +346,27 @@ private:
   // New offsets of all records.
   void Layout() {
     newOffset_.resize(records_.size() + 1);
-    counts_.assign(records_.size(), 1);
     std::size_t at = 0;
     std::size_t rep = 0;
     for (std::size_t i = 0; i < records_.size(); ++i) {
-      newOffset_[i] = at;
+      newOffset_[i] = static_cast<std::uint32_t>(at);
       const Record& r = records_[i];
       if (rep < replacements_.size() && replacements_[rep].record == i) {
-        at += replacements_[rep].bytes.size();
-        counts_[i] = replacements_[rep].records;
+        at += replacements_[rep].end - replacements_[rep].begin;
         ++rep;
       } else {
         at += r.code >= 0x80 ? 3u + r.length : 1u;
       }
     }
-    newOffset_[records_.size()] = at;
+    Require(at <= kMaxFileLength);
+    newOffset_[records_.size()] = static_cast<std::uint32_t>(at);
+  }
+
+  // How many records the record at index is now.
+  int Count(std::size_t index) const {
+    const auto it = std::lower_bound(replacements_.begin(), replacements_.end(), index,
+                                     [](const Replacement& r, std::size_t v) { return r.record < v; });
+    return it != replacements_.end() && it->record == index ? it->records : 1;
   }
 
   // The new position of an old place: a record's start or the decoded end.
@@ -363,7 +385,7 @@ private:
     for (const Replacement& r : replacements_) {
       const Record& rec = records_[r.record];
       Append(out, p_ + copyFrom, rec.offset - copyFrom);
-      out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+      Append(out, store_.data() + r.begin, r.end - r.begin);
       copyFrom = rec.offset + 3u + rec.length;
     }
     Append(out, p_ + copyFrom, n_ - copyFrom);  // the rest, the kept tail with it
@@ -380,7 +402,7 @@ private:
     for (const Skip& s : skips_) {
       const std::size_t skip = p_[s.field];
       std::size_t total = 0;
-      for (std::size_t i = s.record + 1; i <= s.record + skip; ++i) total += i < counts_.size() ? counts_[i] : 1;
+      for (std::size_t i = s.record + 1; i <= s.record + skip; ++i) total += i < records_.size() ? Count(i) : 1;
       Require(total <= 0xFF);
       out[moved(s.record, s.field)] = static_cast<std::uint8_t>(total);
     }
@@ -395,8 +417,8 @@ private:
   std::vector<Distance> distances_;
   std::vector<Skip> skips_;
   std::vector<Replacement> replacements_;
-  std::vector<std::size_t> newOffset_;
-  std::vector<int> counts_;
+  Bytes store_;  // the new records, one after the other
+  std::vector<std::uint32_t> newOffset_;
 };
 
 Bytes RewriteActions(Context& ctx, const std::uint8_t* p, std::size_t n) { return BlockRewriter(ctx, p, n).Run(); }
@@ -605,10 +627,19 @@ bool IsHeaderTag(std::uint16_t code) {
   }
 }
 
+// The tag that carries the prologue: its code and body.
+std::pair<std::uint16_t, Bytes> PrologueTag(const RewriteOptions& o) {
+  if (!o.prologueAsInitAction) return {tDoAction, o.prologue};
+  Bytes body;
+  Put16(body, kPrologueSprite);
+  body.insert(body.end(), o.prologue.begin(), o.prologue.end());
+  return {tDoInitAction, std::move(body)};
+}
+
 void RewriteTags(Context& ctx, const std::uint8_t* p, std::size_t n, int depth, Bytes& out) {
   const bool root = depth == 0;
-  const Bytes& prologue = ctx.options.prologue;
-  bool prologueDone = !root || prologue.empty();
+  bool prologueDone = !root || ctx.options.prologue.empty();
+  const auto [prologueCode, prologue] = prologueDone ? std::pair<std::uint16_t, Bytes>{} : PrologueTag(ctx.options);
   std::size_t pos = 0;
   while (pos < n) {
     const std::size_t start = pos;
@@ -629,12 +660,13 @@ void RewriteTags(Context& ctx, const std::uint8_t* p, std::size_t n, int depth, 
 
     if (!prologueDone && !IsHeaderTag(code)) {
       prologueDone = true;
-      const bool ours = code == tDoAction && length == prologue.size() && std::equal(body, body + length, prologue.begin());
+      const bool ours =
+          code == prologueCode && length == prologue.size() && std::equal(body, body + length, prologue.begin());
       if (ours) {
         Append(out, p + start, pos - start);
         continue;
       }
-      PutTag(out, tDoAction, prologue.data(), prologue.size(), false);
+      PutTag(out, prologueCode, prologue.data(), prologue.size(), false);
     }
 
     Bytes rewritten;
@@ -670,7 +702,7 @@ void RewriteTags(Context& ctx, const std::uint8_t* p, std::size_t n, int depth, 
     PutTag(out, code, rewritten.data(), rewritten.size(), longForm);
     Require(out.size() <= kMaxFileLength);
   }
-  if (!prologueDone) PutTag(out, tDoAction, prologue.data(), prologue.size(), false);
+  if (!prologueDone) PutTag(out, prologueCode, prologue.data(), prologue.size(), false);
 }
 
 Bytes Deflate(const Bytes& plain) {
@@ -700,7 +732,7 @@ std::optional<RewriteResult> RewriteFSCommands(const std::uint8_t* data, std::si
     const unsigned nbits = bytes[8] >> 3;
     const std::size_t tags = 8 + (5 + 4 * nbits + 7) / 8 + 4;  // the reader has checked they are there
     Bytes out;
-    out.reserve(bytes.size() + bytes.size() / 4 + options.prologue.size() + 64);
+    out.reserve(bytes.size() + options.prologue.size() + 4096);
     out.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(tags));
     out[0] = 'F';
     Context ctx{options, movie->version};

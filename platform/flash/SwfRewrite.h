@@ -4,24 +4,26 @@
 // _level0 (through a prologue that runs before the movie's own scripts), so
 // the answer is in the movie's variables before its next action runs.
 //
-// What the movie's actions become (the stack from the bottom up, as the
-// called function receives it):
+// What the movie's actions become (the stack from the bottom up, and the
+// arguments the called function receives):
 //
-//   GetURL "FSCommand:<command>", "<args>"
+//   GetURL "FSCommand:<command>", "<args>"   (any case of "FSCommand:")
 //     -> _level0.<fsFunction>(command, args)
 //        Push args, command, 2, hostPath; GetVariable; Push fsFunction;
 //        CallMethod; Pop
-//   GetURL2 (url and target computed on the stack, url below target),
-//   unless it loads a movie or variables into a target
-//     -> _level0.<getUrl2Function>(method, url, target)
-//        StackSwap; Push method, 3, hostPath; GetVariable;
-//        Push getUrl2Function; CallMethod; Pop
-//        method: 0 none, 1 GET, 2 POST (the action's send-variables bits)
+//   GetURL2 with all flags clear (url and target computed on the stack,
+//   url below target: fscommand with computed arguments, or getURL of a
+//   computed URL without variables)
+//     -> _level0.<getUrl2Function>(url, target)
+//        StackSwap; Push 2, hostPath; GetVariable; Push getUrl2Function;
+//        CallMethod; Pop
 //
-// The GetURL2 function sees every computed URL, not only fscommands: it
-// must do what the original action would have done for other URLs (for
-// instance getURL(url, target, "GET") inside the prologue, which is never
-// rewritten).
+// Each call's result is dropped. The GetURL2 function sees every such URL,
+// not only fscommands: for other URLs it must do what the original action
+// did, getURL(url, target) (inside the prologue, which is never
+// rewritten). A GetURL2 that sends variables (GET, POST) or loads a movie
+// or variables stays as it is: it is no fscommand, and the function would
+// run in _level0's timeline instead of the movie clip's.
 //
 // Every offset and size that the longer records move is fixed: branch
 // offsets of Jump and If, the code sizes of DefineFunction and
@@ -45,11 +47,18 @@ struct RewriteOptions {
   // DoAction tag placed before every other tag of frame 1 (after the
   // header tags: FileAttributes, Metadata, SetBackgroundColor and the
   // like). Empty: no such tag. A movie whose frame 1 already starts with
-  // exactly this DoAction (a movie rewritten before) gets no second one,
+  // exactly this prologue (a movie rewritten before) gets no second one,
   // and that one is left as it is.
   std::vector<std::uint8_t> prologue;
+  // The prologue in a DoInitAction tag (for sprite kPrologueSprite)
+  // instead. Players run init actions as soon as they read the tag, before
+  // the frame's DoAction tags, so the functions are there for the init
+  // actions of frame 1 as well (AS2 classes and components live there).
+  // Ruffle does not look at the sprite; Flash Player would wait for a
+  // sprite of that id, which is why this is not the default.
+  bool prologueAsInitAction = false;
   std::string fsFunction = "__velmiraFS";            // _level0.__velmiraFS(command, args)
-  std::string getUrl2Function = "__velmiraGetURL2";  // _level0.__velmiraGetURL2(method, url, target)
+  std::string getUrl2Function = "__velmiraGetURL2";  // _level0.__velmiraGetURL2(url, target)
   std::string hostPath = "_level0";                  // where the functions live
   bool compress = false;  // write FWS (plain) by default; CWS when true
   // Movies older than this are given back as they are. Functions and
@@ -65,8 +74,10 @@ struct RewriteResult {
   int rewrittenCalls = 0;
 };
 
+inline constexpr std::uint16_t kPrologueSprite = 0xFFFF;
+
 // Limits against hostile files; a movie past any of them is not rewritten.
-inline constexpr std::size_t kMaxRewriteActions = std::size_t{1} << 24;  // action records in the whole movie
+inline constexpr std::size_t kMaxRewriteActions = std::size_t{1} << 22;  // action records in the whole movie
 inline constexpr int kMaxSpriteNesting = 4;
 
 // nullopt when the bytes are no movie or a record cannot be rewritten

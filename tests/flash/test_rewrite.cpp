@@ -328,9 +328,9 @@ std::vector<std::string> Expansion(const Act& a, const swf::RewriteOptions& o) {
     return {"push '" + target + "' '" + url.substr(10) + "' i2 '" + o.hostPath + "'", "getVariable",
             "push '" + o.fsFunction + "'", "callMethod", "pop"};
   }
-  if (a.code == 0x9A && !(a.payload[0] & 0x03))
-    return {"stackSwap", "push i" + std::to_string(a.payload[0] >> 6) + " i3 '" + o.hostPath + "'", "getVariable",
-            "push '" + o.getUrl2Function + "'", "callMethod", "pop"};
+  if (a.code == 0x9A && a.payload[0] == 0)
+    return {"stackSwap", "push i2 '" + o.hostPath + "'", "getVariable", "push '" + o.getUrl2Function + "'",
+            "callMethod", "pop"};
   return {};
 }
 
@@ -442,6 +442,10 @@ int RewriteAndVerify(const Bytes& file, const swf::RewriteOptions& o = {}) {
     calls += Verify(olds[i], news[i], o);
   }
   EXPECT_EQ(r.rewrittenCalls, calls);
+  // Rewritten again with the same options: nothing left to do.
+  const swf::RewriteResult again = Rewrite(r.bytes, o);
+  EXPECT_EQ(again.rewrittenCalls, 0);
+  EXPECT_EQ(again.bytes, r.bytes);
   return calls;
 }
 
@@ -469,13 +473,14 @@ const MovieCase kMovies[] = {
     {"other_urls_stay",
      [](Movie& m) { m.frame().getURL("http://example.org/", "_blank").getURL("FSCommand", "x").getURL("FSComman:x", ""); },
      0},
-    {"geturl2_each_method",
+    {"geturl2",
+     [](Movie& m) { m.frame().push("FSCommand:a").push("b").getURL2(0).push("http://x/").push("_blank").getURL2(0); },
+     2},
+    {"geturl2_sending_or_loading_stays",
      [](Movie& m) {
-       m.frame().push("FSCommand:a").push("b").getURL2(0).push("u").push("t").getURL2(0x40).push("u").push("t").getURL2(0x80);
+       m.frame().push("u").push("t").getURL2(0x40).push("u").push("t").getURL2(0x80);
+       m.script().push("u").push("_level1").getURL2(0x02).push("v").push("t").getURL2(0x01).push("w").push("x").getURL2(0x43);
      },
-     3},
-    {"geturl2_loads_stay",
-     [](Movie& m) { m.frame().push("u").push("_level1").getURL2(0x02).push("v").push("t").getURL2(0x01).push("w").push("x").getURL2(0x43); },
      0},
     {"forward_jumps",
      [](Movie& m) {
@@ -604,14 +609,18 @@ TEST_P(Movies, WithAPrologueAndOtherNames) {
   Movie m;
   m.version(GetParam().version);
   GetParam().build(m);
-  swf::RewriteOptions o;
-  Script prologue;
-  prologue.push("_level0").getVariable().push("p").push("1").setVariable().push("u").push("t").getURL2(0);
-  o.prologue = prologue.assemble();
-  o.fsFunction = "fs";
-  o.getUrl2Function = "url2";
-  o.hostPath = "_root";
-  EXPECT_EQ(RewriteAndVerify(m.build(), o), GetParam().calls);
+  for (bool initAction : {false, true}) {
+    SCOPED_TRACE(initAction ? "init action" : "action");
+    swf::RewriteOptions o;
+    Script prologue;
+    prologue.push("_level0").getVariable().push("p").push("1").setVariable().push("u").push("t").getURL2(0);
+    o.prologue = prologue.assemble();
+    o.prologueAsInitAction = initAction;
+    o.fsFunction = "fs";
+    o.getUrl2Function = "url2";
+    o.hostPath = "_root";
+    EXPECT_EQ(RewriteAndVerify(m.build(), o), GetParam().calls);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, Movies, ::testing::ValuesIn(kMovies),
@@ -620,7 +629,7 @@ INSTANTIATE_TEST_SUITE_P(Rewrite, Movies, ::testing::ValuesIn(kMovies),
 // The exact records of the calls, as the host's functions receive them.
 TEST(Rewrite, CallLayout) {
   Movie m;
-  m.frame().fscommand("openFile", "a.txt").push("FSCommand:x").push("args").getURL2(0x80);
+  m.frame().fscommand("openFile", "a.txt").push("FSCommand:x").push("args").getURL2(0);
   const swf::RewriteResult r = Rewrite(m.build());
   const auto movie = swf::ParseMovie(r.bytes.data(), r.bytes.size());
   ASSERT_TRUE(movie);
@@ -631,7 +640,7 @@ TEST(Rewrite, CallLayout) {
   EXPECT_EQ(Describe(acts, 0, acts.size()),
             (std::vector<std::string>{"push 'a.txt' 'openFile' i2 '_level0'", "getVariable", "push '__velmiraFS'",
                                       "callMethod", "pop", "push 'FSCommand:x'", "push 'args'", "stackSwap",
-                                      "push i2 i3 '_level0'", "getVariable", "push '__velmiraGetURL2'", "callMethod",
+                                      "push i2 '_level0'", "getVariable", "push '__velmiraGetURL2'", "callMethod",
                                       "pop", "0x00"}));
   EXPECT_EQ(r.rewrittenCalls, 2);
   EXPECT_FALSE(r.actionScript3);
@@ -669,28 +678,12 @@ TEST(Rewrite, CompressionsAndHeader) {
   }
 }
 
-// The prologue: after the header tags, before every other tag of frame 1,
-// not rewritten itself, and not added twice.
-TEST(Rewrite, Prologue) {
-  Movie m;
-  m.background(0xFFFFFF);
-  m.tag(69, {0x00, 0, 0, 0});  // FileAttributes, AS2
-  m.tag(2, {1, 0});            // some character
-  m.script().fscommand("first", "");
-  m.frame().fscommand("second", "");
-  swf::RewriteOptions o;
-  Script prologue;
-  prologue.push("FSCommand:inPrologue").push("").getURL2(0).getURL("FSCommand:also", "");
-  o.prologue = prologue.assemble();
-  const swf::RewriteResult r = Rewrite(m.build(), o);
-  EXPECT_EQ(r.rewrittenCalls, 2);
-
-  // The tags in order: background, attributes, the prologue, the rest.
-  const auto movie = swf::ParseMovie(r.bytes.data(), r.bytes.size());
-  ASSERT_TRUE(movie);
-  const std::size_t tags = 8 + (5 + 4 * (movie->bytes[8] >> 3) + 7) / 8 + 4;
+// The codes of a file's top-level tags, in order.
+std::vector<int> TagCodes(const Bytes& file) {
+  const auto movie = swf::ParseMovie(file.data(), file.size());
+  if (!movie) return {};
   std::vector<int> codes;
-  for (std::size_t pos = tags; pos < movie->bytes.size();) {
+  for (std::size_t pos = 8 + (5 + 4 * (movie->bytes[8] >> 3) + 7) / 8 + 4; pos < movie->bytes.size();) {
     const std::uint16_t head = U16(&movie->bytes[pos]);
     std::size_t length = head & 0x3F;
     pos += 2;
@@ -701,24 +694,48 @@ TEST(Rewrite, Prologue) {
     codes.push_back(head >> 6);
     pos += length;
   }
-  EXPECT_EQ(codes, (std::vector<int>{9, 69, 12, 2, 12, 1, 12, 1, 0}));
-  ASSERT_EQ(movie->frames[0].scripts.size(), 2u);
-  const auto& first = movie->frames[0].scripts[0];
-  EXPECT_EQ(Bytes(movie->bytes.begin() + static_cast<long>(first.offset),
-                  movie->bytes.begin() + static_cast<long>(first.offset + first.length)),
-            o.prologue);
+  return codes;
+}
 
-  // A rewritten movie rewritten again: nothing more to do, nothing broken.
-  const swf::RewriteResult again = Rewrite(r.bytes, o);
-  EXPECT_EQ(again.rewrittenCalls, 0);
-  EXPECT_EQ(again.bytes, r.bytes);
-  // With another prologue the first one is an ordinary script now.
-  swf::RewriteOptions other = o;
-  other.prologue = Actions(Script().trace("other"));
-  const swf::RewriteResult third = Rewrite(r.bytes, other);
-  EXPECT_EQ(third.rewrittenCalls, 2);
-  EXPECT_TRUE(swf::ParseMovie(third.bytes.data(), third.bytes.size()));
-  EXPECT_EQ(Blocks(third.bytes).size(), 4u);
+// The prologue: after the header tags, before every other tag of frame 1,
+// not rewritten itself, and not added twice.
+TEST(Rewrite, Prologue) {
+  Movie m;
+  m.fileAttributes(false);  // written by hand below, after the background
+  m.background(0xFFFFFF);
+  m.tag(69, {0x00, 0, 0, 0});  // FileAttributes, AS2
+  m.tag(2, {1, 0});            // some character
+  m.script().fscommand("first", "");
+  m.frame().fscommand("second", "");
+  for (bool initAction : {false, true}) {
+    SCOPED_TRACE(initAction ? "init action" : "action");
+    swf::RewriteOptions o;
+    Script prologue;
+    prologue.push("FSCommand:inPrologue").push("").getURL2(0).getURL("FSCommand:also", "");
+    o.prologue = prologue.assemble();
+    o.prologueAsInitAction = initAction;
+    const swf::RewriteResult r = Rewrite(m.build(), o);
+    EXPECT_EQ(r.rewrittenCalls, 2);
+    // Background, attributes, the prologue, the rest.
+    EXPECT_EQ(TagCodes(r.bytes), (std::vector<int>{9, 69, initAction ? 59 : 12, 2, 12, 1, 12, 1, 0}));
+    const std::vector<Bytes> blocks = Blocks(r.bytes);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0], o.prologue);
+    const auto movie = swf::ParseMovie(r.bytes.data(), r.bytes.size());
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->frames[0].scripts.size(), initAction ? 1u : 2u);
+
+    // A rewritten movie rewritten again: nothing more to do, nothing broken.
+    const swf::RewriteResult again = Rewrite(r.bytes, o);
+    EXPECT_EQ(again.rewrittenCalls, 0);
+    EXPECT_EQ(again.bytes, r.bytes);
+    // With another prologue the first one is an ordinary script now.
+    swf::RewriteOptions other = o;
+    other.prologue = Actions(Script().trace("other"));
+    const swf::RewriteResult third = Rewrite(r.bytes, other);
+    EXPECT_EQ(third.rewrittenCalls, 2);
+    EXPECT_EQ(Blocks(third.bytes).size(), 4u);
+  }
 }
 
 TEST(Rewrite, PrologueInAMovieWithoutTags) {
@@ -804,6 +821,12 @@ TEST(Rewrite, Refused) {
          s.action(0x8D, {60});
          for (int i = 0; i < 60; ++i) s.fscommand("x", "");
        }},
+      {"too_many_actions", [](Movie& m) { m.frame().raw(Bytes(swf::kMaxRewriteActions, 0x07)); }},
+      {"too_many_actions_in_all",
+       [](Movie& m) {
+         m.frame().raw(Bytes(swf::kMaxRewriteActions / 2, 0x07));
+         m.frame().raw(Bytes(swf::kMaxRewriteActions / 2, 0x07));
+       }},
       {"init_action_without_sprite", [](Movie& m) { m.tag(59, {1}); }},
       {"sprite_tags_cut", [](Movie& m) { m.tag(39, {1, 0, 1, 0, 0x3F, 0x03, 0xFF, 0xFF, 0, 0}); }},
       {"sprites_nested_too_deep",
@@ -852,6 +875,8 @@ TEST(Rewrite, DamagedMovies) {
     if (!r) continue;
     ++rewritten;
     EXPECT_TRUE(swf::ParseMovie(r->bytes.data(), r->bytes.size())) << "round " << round;
+    const auto again = swf::RewriteFSCommands(r->bytes.data(), r->bytes.size(), {});
+    EXPECT_TRUE(again && again->bytes == r->bytes) << "round " << round;
   }
   EXPECT_GT(rewritten, 0);
 }
