@@ -214,7 +214,10 @@ Bytes PrologueActions() {
   return a.Assemble();
 }
 
-PreparedMovie PrepareMovie(const Bytes& plain) {
+PreparedMovie PrepareMovie(const Bytes& uncompressed) {
+  // The reader's bytes keep the signature of the file they came from.
+  Bytes plain = uncompressed;
+  if (plain.size() >= 8) plain[0] = 'F';
   // Movies of version 8 and later: every fscommand becomes a synchronous
   // call of the prologue's functions.
   if (plain.size() > 3 && plain[3] >= 8) {
@@ -223,15 +226,13 @@ PreparedMovie PrepareMovie(const Bytes& plain) {
     options.prologueAsInitAction = true;  // there for frame 1's init actions too
     if (auto rewritten = swf::RewriteFSCommands(plain.data(), plain.size(), options);
         rewritten && !rewritten->actionScript3) {
-      return PreparedMovie{std::move(rewritten->bytes), true};
+      return PreparedMovie{std::move(rewritten->bytes), true, true};
     }
   }
   PreparedMovie out;
   out.bytes = plain;
   const std::size_t header = HeaderLength(plain);
-  if (header == 0) return out;
-  out.bytes[0] = 'F';  // the body is uncompressed whatever the source was
-  if (plain[3] < 8) return out;
+  if (header == 0 || plain[3] < 8) return out;
   std::size_t at = header;
   TagHead first;
   if (ReadTag(plain, at, first) && first.code == 69) {  // FileAttributes stays the first tag

@@ -19,6 +19,7 @@ Bytes PrologueActions();
 struct PreparedMovie {
   Bytes bytes;              // what Ruffle plays: uncompressed (FWS)
   bool scripted = false;    // the prologue is in it: variables can be set and read
+  bool synchronous = false; // its commands are calls of the prologue's functions
 };
 
 // Uncompressed movie bytes (a full file, as the SWF reader gives them) with

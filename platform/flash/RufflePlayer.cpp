@@ -176,6 +176,9 @@ QWidget* Player::Widget() const { return view_.data(); }
 void Player::Load(PreparedMovie movie, std::uint32_t background) {
   movie_ = std::move(movie);
   background_ = background;
+  if (std::getenv("VELMIRA_ENGINE_LOG"))
+    qInfo("engine: movie of %zu bytes, scripted %d, synchronous %d", movie_.bytes.size(), movie_.scripted,
+          movie_.synchronous);
   pageUp_ = false;
   started_ = false;
   queued_.clear();
@@ -272,7 +275,10 @@ void Player::ServeLater(const QString& op, const QString& query, std::function<v
       QJsonArray pairs;
       for (std::size_t i = mark; i < answers_.size(); ++i) pairs.append(Q(answers_[i]));
       answers_.resize(mark);
-      reply(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
+      const QByteArray json = QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+      if (std::getenv("VELMIRA_ENGINE_LOG"))
+        qInfo("engine: fscommand %s -> %s", qUtf8Printable(field("c")), json.constData());
+      reply(json);
     } else if (op == QLatin1String("call")) {
       ++calls_;
       const WideString answer = host_->FlashCall(W(field("r")));

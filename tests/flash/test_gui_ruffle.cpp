@@ -94,7 +94,9 @@ TEST_F(RuffleTest, AnAnswerSetInTheHandlerIsSeenByTheWaitingMovie) {
   EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"}));
 }
 
-TEST_F(RuffleTest, TheAnswerIsThereForTheVeryNextAction) {
+class RuffleCompressionTest : public RuffleTest, public ::testing::WithParamInterface<swfgen::Compression> {};
+
+TEST_P(RuffleCompressionTest, TheAnswerIsThereForTheVeryNextAction) {
   // The command's next action reads the answer: from a frame script, a
   // computed command (getURL2) and a function of the movie.
   onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
@@ -109,10 +111,14 @@ TEST_F(RuffleTest, TheAnswerIsThereForTheVeryNextAction) {
       .push("FSCommand:ask2").push("").getURL2(0)
       .push("FSCommand:seen").getVariable("second").getURL2(0)
       .stop();
-  Load(*player, m);
+  Load(*player, m, GetParam());
   ASSERT_TRUE(WaitForEvents(4));
   EXPECT_EQ(events, (std::vector<std::string>{"ask|", "seen|42", "ask2|", "seen|43"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, RuffleCompressionTest,
+                         ::testing::Values(swfgen::Compression::None, swfgen::Compression::Zlib,
+                                           swfgen::Compression::Lzma));
 
 TEST_F(RuffleTest, AnAnswerSetAfterTheHandlerReachesTheMovieToo) {
   // "exit=true" comes unasked, from outside any command of the movie.
