@@ -241,6 +241,35 @@ TEST_F(RuffleTest, PrintModeMakesTheMoviePrintItsDrawingToThePrinter) {
   EXPECT_GT(white, red);
 }
 
+TEST_F(RuffleTest, WhileOneMoviesCommandWaitsInABoxAnotherMovieIsServed) {
+  // The first movie's command runs a nested message loop (as a message box
+  // does); the second movie starts, sends its command and gets its answer
+  // meanwhile; then the first one gets its own.
+  QWidget second;
+  second.setGeometry(kWidth + 20, 0, kWidth, kHeight);
+  auto* layout = new QVBoxLayout(&second);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* other = new flash::TFlashPlayerControl(&second);
+  layout->addWidget(other->Widget());
+  second.show();
+  std::vector<std::string> otherEvents;
+  other->OnFSCommand = [&](flash::TFlashPlayerControl* p, const WideString& c, const WideString& a) {
+    otherEvents.push_back(U(c) + "|" + U(a));
+    if (c == u"ask") p->SetFlashVars(u"answer=second");
+  };
+  onCommand = [&](flash::TFlashPlayerControl* p, const std::string& c) {
+    if (c != "ask") return;
+    Load(*other, AskAndWait("ask", "answer"));
+    EXPECT_TRUE(WaitFor([&] { return otherEvents.size() >= 2; }));
+    p->SetFlashVars(u"answer=first");
+  };
+  Load(*player, AskAndWait("ask", "answer"));
+  ASSERT_TRUE(WaitForEvents(2));
+  EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|first"}));
+  EXPECT_EQ(otherEvents, (std::vector<std::string>{"ask|x", "got|second"}));
+  delete other;
+}
+
 TEST_F(RuffleTest, BadMoviesNeitherHangNorCrash) {
   // Garbage and a truncated movie are no movies; a script that never ends
   // leaves the program responsive, and the player can still go.
