@@ -7,8 +7,14 @@
 #include "TestSupport.h"
 
 #include "platform/Dialogs.h"
+#include "platform/flash/Engine.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QImage>
 #include <QPrinter>
 #include <QElapsedTimer>
@@ -268,6 +274,44 @@ TEST_F(RuffleTest, WhileOneMoviesCommandWaitsInABoxAnotherMovieIsServed) {
   EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|first"}));
   EXPECT_EQ(otherEvents, (std::vector<std::string>{"ask|x", "got|second"}));
   delete other;
+}
+
+// Files below the folder written since the moment, whose bytes hold the text.
+std::vector<std::string> FilesHolding(const QString& folder, const std::string& text, const QDateTime& since,
+                                      int depth) {
+  std::vector<std::string> found;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                  depth > 1 ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) {
+    const QFileInfo info(it.next());
+    if (info.lastModified() < since || info.size() > 64 * 1024 * 1024) continue;
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    if (f.readAll().contains(QByteArray::fromStdString(text))) found.push_back(info.filePath().toStdString());
+  }
+  return found;
+}
+
+TEST_F(RuffleTest, TheMoviesBytesNeverTouchTheDisk) {
+  const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
+  const std::string marker = "only-in-memory-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight);
+  m.frame().setVariable("secret", marker).fscommand("loaded", "").stop();
+  Load(*player, m);
+  ASSERT_TRUE(WaitForEvents(1));
+  std::vector<std::string> found;
+  for (const QString& folder :
+       {QString::fromStdString(flash::EngineFolder()), QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)}) {
+    const auto f = FilesHolding(folder, marker, since, 8);
+    found.insert(found.end(), f.begin(), f.end());
+  }
+  const auto t = FilesHolding(QDir::tempPath(), marker, since, 1);
+  found.insert(found.end(), t.begin(), t.end());
+  EXPECT_TRUE(found.empty()) << found.front();
 }
 
 TEST_F(RuffleTest, BadMoviesNeitherHangNorCrash) {
