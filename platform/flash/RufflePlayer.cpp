@@ -22,11 +22,19 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Chromium inside Qt WebEngine frees some of its own objects with a sized
+// delete of another size (its allocator does not mind); the address
+// sanitizer would stop the program there. Everything else stays checked.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
 
 namespace flash {
 
@@ -132,6 +140,15 @@ protected:
 } // namespace
 
 void PrepareApplication() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The web engine loads the software OpenGL driver and unloads it at its
+  // end; the driver's own allocations in its globals would look lost to the
+  // leak checker then. Kept loaded to the end, they are reported as the
+  // driver's (and the suppressions know it).
+  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                          "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+#endif
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   static bool registered = false;
@@ -152,19 +169,26 @@ bool Available() {
          QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/player.html"));
 }
 
-Player::Player(QWidget* parent, Host* host) : QObject(parent), host_(host) {
+Player::Player(QWidget* parent, Host* host) : host_(host) {
   static int next = 0;
   id_ = ++next;
   Players()[id_] = this;
-  view_ = new QWebEngineView(parent);
-  view_->setPage(new PlayerPage(Profile(), view_));
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
-  view_->setMinimumSize(1, 1);
-  view_->installEventFilter(this);
+  auto* view = new QWebEngineView(parent);
+  view->setPage(new PlayerPage(Profile(), view));
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  view->setMinimumSize(1, 1);
+  view->installEventFilter(this);
+  view_ = view;
 }
+
+QWebEngineView* Player::View() const { return static_cast<QWebEngineView*>(view_.data()); }
 
 Player::~Player() {
   Players().erase(id_);
+  if (view_) {
+    view_->removeEventFilter(this);
+    for (QObject* child : view_->children()) child->removeEventFilter(this);
+  }
   delete view_.data();
   // The profile goes with the last page: the browser is shut down while the
   // application object is still fully there.
@@ -185,7 +209,7 @@ void Player::Load(PreparedMovie movie, std::uint32_t background) {
   answers_.clear();
   if (!view_) return;
   const QColor color = QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF));
-  view_->page()->setBackgroundColor(color);
+  View()->page()->setBackgroundColor(color);
   // The page lies in the engine's folder beside ruffle.js; it learns its
   // player and the movie's background from its address.
   QUrl page = QUrl::fromLocalFile(QString::fromStdString(EngineFolder()) + QStringLiteral("/player.html"));
@@ -193,7 +217,7 @@ void Player::Load(PreparedMovie movie, std::uint32_t background) {
   query.addQueryItem(QStringLiteral("id"), QString::number(id_));
   query.addQueryItem(QStringLiteral("bg"), color.name().mid(1));
   page.setQuery(query);
-  view_->load(page);
+  View()->load(page);
 }
 
 void Player::Unload() {
@@ -201,7 +225,7 @@ void Player::Unload() {
   started_ = false;
   pageUp_ = false;
   queued_.clear();
-  if (view_) view_->setHtml(QString());
+  if (view_) View()->setHtml(QString());
 }
 
 void Player::SetVariable(const WideString& name, const WideString& value) {
@@ -221,7 +245,7 @@ void Player::Flush() {
   for (const auto& v : queued_) pairs.append(Q(v));
   queued_.clear();
   const QString json = QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
-  view_->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
+  View()->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
 }
 
 std::optional<WideString> Player::GetVariable(const WideString& name) {
@@ -235,7 +259,7 @@ std::optional<WideString> Player::GetVariable(const WideString& name) {
   QJsonArray arg{Q(name)};
   const QString json = QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact));
   std::weak_ptr<State> weak = state;
-  view_->page()->runJavaScript(QStringLiteral("velmiraGet(%1[0])").arg(json), [weak](const QVariant& v) {
+  View()->page()->runJavaScript(QStringLiteral("velmiraGet(%1[0])").arg(json), [weak](const QVariant& v) {
     if (auto s = weak.lock()) {
       s->done = true;
       s->value = v;
@@ -313,14 +337,13 @@ void Player::PageStarted() {
 
 bool Player::Print(QPrinter& printer) {
   if (!view_) return false;
-  QPointer<QWebEngineView> view = view_;
   auto ok = std::make_shared<std::optional<bool>>();
   QEventLoop loop;
-  const auto conn = connect(view_, &QWebEngineView::printFinished, &loop, [ok, &loop](bool success) {
+  const auto conn = connect(View(), &QWebEngineView::printFinished, &loop, [ok, &loop](bool success) {
     *ok = success;
     loop.quit();
   });
-  view_->print(&printer);
+  View()->print(&printer);
   if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   disconnect(conn);
   return ok->value_or(false);
@@ -330,12 +353,12 @@ bool Player::PrintToPdf(const QString& path) {
   if (!view_) return false;
   auto ok = std::make_shared<std::optional<bool>>();
   QEventLoop loop;
-  const auto conn = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+  const auto conn = connect(View()->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
                             [ok, &loop](const QString&, bool success) {
                               *ok = success;
                               loop.quit();
                             });
-  view_->page()->printToPdf(path);
+  View()->page()->printToPdf(path);
   QTimer::singleShot(30000, &loop, &QEventLoop::quit);
   if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   disconnect(conn);

@@ -93,7 +93,11 @@ private:
 
   int id_;
   Host* host_;
-  QPointer<QWebEngineView> view_;
+  // The view as a plain widget: it is compared with while it is being
+  // destroyed (its events pass the filter), when it is a QWebEngineView no
+  // more. View() for the rest.
+  QPointer<QWidget> view_;
+  QWebEngineView* View() const;
   PreparedMovie movie_;
   std::uint32_t background_ = 0xFFFFFF;
   bool pageUp_ = false;      // the page's script runs: it can be called
