@@ -74,7 +74,7 @@ public:
     }
     const QString op = parts[1];
     const QString query = url.query(QUrl::FullyEncoded);
-    if (op == QLatin1String("movie")) {
+    if (op == QLatin1String("movie") || op == QLatin1String("carrier")) {
       bool later = false;
       Reply(job, player->Serve(op, query, later));
       return;
@@ -279,6 +279,10 @@ QByteArray Player::Serve(const QString& op, const QString&, bool& replyLater) {
   replyLater = false;
   if (op == QLatin1String("movie"))
     return QByteArray(reinterpret_cast<const char*>(movie_.bytes.data()), static_cast<qsizetype>(movie_.bytes.size()));
+  if (op == QLatin1String("carrier")) {
+    static const Bytes carrier = CarrierMovie();
+    return QByteArray(reinterpret_cast<const char*>(carrier.data()), static_cast<qsizetype>(carrier.size()));
+  }
   return {};
 }
 
