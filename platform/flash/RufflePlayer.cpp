@@ -179,6 +179,7 @@ Player::Player(QWidget* parent, Host* host) : host_(host) {
   view->setMinimumSize(1, 1);
   view->installEventFilter(this);
   view_ = view;
+  LoadPage();
 }
 
 QWebEngineView* Player::View() const { return static_cast<QWebEngineView*>(view_.data()); }
@@ -203,29 +204,40 @@ void Player::Load(PreparedMovie movie, std::uint32_t background) {
   if (std::getenv("VELMIRA_ENGINE_LOG"))
     qInfo("engine: movie of %zu bytes, scripted %d, synchronous %d", movie_.bytes.size(), movie_.scripted,
           movie_.synchronous);
-  pageUp_ = false;
   started_ = false;
   queued_.clear();
   answers_.clear();
   if (!view_) return;
-  const QColor color = QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF));
-  View()->page()->setBackgroundColor(color);
+  View()->page()->setBackgroundColor(QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF)));
+  playPending_ = true;
+  if (pageUp_) Play();
+}
+
+void Player::LoadPage() {
+  pageUp_ = false;
   // The page lies in the engine's folder beside ruffle.js; it learns its
-  // player and the movie's background from its address.
+  // player from its address. It loads as the player is made, so that Ruffle
+  // is up by the time the movie comes.
   QUrl page = QUrl::fromLocalFile(QString::fromStdString(EngineFolder()) + QStringLiteral("/player.html"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("id"), QString::number(id_));
-  query.addQueryItem(QStringLiteral("bg"), color.name().mid(1));
   page.setQuery(query);
   View()->load(page);
 }
 
+void Player::Play() {
+  playPending_ = false;
+  const QString colour = QColor::fromRgb(static_cast<QRgb>(background_ & 0xFFFFFF)).name().mid(1);
+  View()->page()->runJavaScript(QStringLiteral("velmiraPlay('%1')").arg(colour));
+}
+
 void Player::Unload() {
+  const bool hadMovie = !movie_.bytes.empty();
   movie_ = PreparedMovie{};
   started_ = false;
-  pageUp_ = false;
+  playPending_ = false;
   queued_.clear();
-  if (view_) View()->setHtml(QString());
+  if (view_ && hadMovie) LoadPage();  // a fresh page without the old movie
 }
 
 void Player::SetVariable(const WideString& name, const WideString& value) {
@@ -249,7 +261,7 @@ void Player::Flush() {
 }
 
 std::optional<WideString> Player::GetVariable(const WideString& name) {
-  if (!view_ || !pageUp_ || !movie_.scripted || calls_ > 0) return std::nullopt;
+  if (!view_ || !pageUp_ || !started_ || !movie_.scripted || calls_ > 0) return std::nullopt;
   struct State {
     bool done = false;
     QVariant value;
@@ -336,6 +348,7 @@ void Player::ServeLater(const QString& op, const QString& query, std::function<v
 
 void Player::PageStarted() {
   pageUp_ = true;
+  if (playPending_) Play();
   Flush();
 }
 

@@ -87,6 +87,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void LoadPage();
+  void Play();
   void PageStarted();
   void Flush();
   void WatchInput(QObject* child);
@@ -102,6 +104,7 @@ private:
   std::uint32_t background_ = 0xFFFFFF;
   bool pageUp_ = false;      // the page's script runs: it can be called
   bool started_ = false;     // the movie's frame 1 has run
+  bool playPending_ = false; // a movie waits for the page to be up
   int calls_ = 0;            // calls of the movie in progress
   std::vector<WideString> answers_;  // name, value, ... set during a call
   std::vector<WideString> queued_;   // name, value, ... for the movie when it can take them
