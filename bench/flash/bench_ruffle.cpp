@@ -56,15 +56,16 @@ struct Window {
   unsigned colour;
   // Each window gets a colour of its own, so that one window's drawing is
   // never taken for another's.
-  Window(int width, int height, int x, int y) : colour(kColours[Count()++ % 4]) {
+  Window(int width, int height, int x, int y, bool load = true) : colour(kColours[Count()++ % 4]) {
     widget.setGeometry(x, y, width, height);
     auto* layout = new QVBoxLayout(&widget);
     layout->setContentsMargins(0, 0, 0, 0);
     player = new flash::TFlashPlayerControl(&widget);
     layout->addWidget(player->Widget());
     widget.show();
-    player->LoadLayerFromStream(0, PageMovie(width, height, colour));
+    if (load) Load();
   }
+  void Load() { player->LoadLayerFromStream(0, PageMovie(widget.width(), widget.height(), colour)); }
   static int& Count() {
     static int n = 0;
     return n;
@@ -116,6 +117,23 @@ void BM_FurtherPlayerToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FurtherPlayerToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The main window: made while the splash shows, its movie loaded when the
+// splash has gone (two seconds later); from the load to the first frame.
+void BM_MainWindowMovieToFirstFrame(benchmark::State& state) {
+  StartEngine();
+  for (auto _ : state) {
+    Window w(800, 560, 300, 300, false);
+    QElapsedTimer splash;
+    splash.start();
+    while (splash.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto start = std::chrono::steady_clock::now();
+    w.Load();
+    if (!WaitDrawn(w)) state.SkipWithError("the movie was never drawn");
+    state.SetIterationTime(Seconds(start));
+  }
+}
+BENCHMARK(BM_MainWindowMovieToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Proportional set size (kB) of a process and all its descendants.
 long PssKb(pid_t root) {

@@ -148,7 +148,7 @@ bool ReadTag(const Bytes& m, std::size_t at, TagHead& tag) {
 
 } // namespace
 
-Bytes PrologueActions() {
+Bytes PrologueActions(bool carrier) {
   Asm a;
   // The page keeps ExternalInterface.call of its own: our calls go through
   // __velmiraCallJS, the movie's own calls to the host.
@@ -172,18 +172,26 @@ Bytes PrologueActions() {
     a.Str("_level0").Get().Str("__velmiraFS").Function({"__vc", "__va"}, body).SetMember();
   }
   // Setting and reading variables from outside.
+  // The carrier's functions live in its own timeline: names are taken
+  // below _level0.
+  const auto name = [carrier](Asm& body) -> Asm& {
+    if (carrier) body.Str("_level0.");
+    body.Str("__vn").Get();
+    return carrier ? body.Add2() : body;
+  };
   {
     Asm body;
-    body.Str("__vn").Get().Str("__vv").Get().Set();
+    name(body).Str("__vv").Get().Set();
     a.Str("_level0").Get().Str("__velmiraSet").Function({"__vn", "__vv"}, body).SetMember();
   }
   {
     Asm body;
-    body.Str("__vn").Get().Get().StoreRegister(0).TypeOf().Str(":").Add2().Reg(0).Add2().Return();
+    name(body).Get().StoreRegister(0).TypeOf().Str(":").Add2().Reg(0).Add2().Return();
     a.Str("_level0").Get().Str("__velmiraGet").Function({"__vn"}, body).SetMember();
   }
-  for (const char* name : {"__velmiraSet", "__velmiraGet"}) {
-    a.Str("_level0").Get().Str(name).GetMember().Null().Str(name).Int(3).EI().Str("addCallback").CallMethod().Pop();
+  for (const char* callback : {"__velmiraSet", "__velmiraGet"}) {
+    a.Str("_level0").Get().Str(callback).GetMember().Null().Str(callback).Int(3).EI().Str("addCallback").CallMethod()
+        .Pop();
   }
   // The movie's print action, routed here by the loader.
   {
@@ -232,14 +240,20 @@ PreparedMovie PrepareMovie(const Bytes& uncompressed) {
   PreparedMovie out;
   out.bytes = plain;
   const std::size_t header = HeaderLength(plain);
-  if (header == 0 || plain[3] < 8) return out;
+  if (header == 0 || plain[3] < 6) return out;
   std::size_t at = header;
   TagHead first;
   if (ReadTag(plain, at, first) && first.code == 69) {  // FileAttributes stays the first tag
     if (first.bodyLength >= 1 && (plain[at + first.headLength] & 0x08)) return out;  // ActionScript 3
     at += first.headLength + first.bodyLength;
   }
-  const Bytes actions = PrologueActions();
+  // Version 8 and later: the prologue itself. Versions 6 and 7 have no
+  // ExternalInterface: frame 1 loads the carrier (a version 8 movie with
+  // the prologue, its URL given as a parameter) into a high level, which
+  // sets the functions up on _level0 from the movie's next frame on.
+  Asm loader;
+  loader.Str(kCarrierParameter).Get().Str("_level9999").GetURL2(0);
+  const Bytes actions = plain[3] >= 8 ? PrologueActions() : loader.Assemble();
   Bytes tag;
   if (actions.size() < 0x3F) {
     Put16(tag, (12u << 6) | static_cast<std::uint32_t>(actions.size()));
@@ -256,6 +270,22 @@ PreparedMovie PrepareMovie(const Bytes& uncompressed) {
   out.bytes[7] = static_cast<std::uint8_t>(length >> 24);
   out.scripted = true;
   return out;
+}
+
+Bytes CarrierMovie() {
+  const Bytes actions = PrologueActions(true);
+  Bytes m = {'F', 'W', 'S', 8, 0, 0, 0, 0};
+  m.push_back(0x00);  // an empty stage RECT (5 bits of size 0)
+  Put16(m, 12 << 8);  // 12 frames per second
+  Put16(m, 1);        // one frame
+  Put16(m, (12u << 6) | 0x3F);
+  Put32(m, static_cast<std::uint32_t>(actions.size()));
+  m.insert(m.end(), actions.begin(), actions.end());
+  Put16(m, 1u << 6);  // ShowFrame
+  Put16(m, 0);        // End
+  const auto length = static_cast<std::uint32_t>(m.size());
+  for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  return m;
 }
 
 } // namespace flash::ruffle

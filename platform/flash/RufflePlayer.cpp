@@ -22,11 +22,19 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Chromium inside Qt WebEngine frees some of its own objects with a sized
+// delete of another size (its allocator does not mind); the address
+// sanitizer would stop the program there. Everything else stays checked.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
 
 namespace flash {
 
@@ -66,7 +74,7 @@ public:
     }
     const QString op = parts[1];
     const QString query = url.query(QUrl::FullyEncoded);
-    if (op == QLatin1String("movie")) {
+    if (op == QLatin1String("movie") || op == QLatin1String("carrier")) {
       bool later = false;
       Reply(job, player->Serve(op, query, later));
       return;
@@ -132,6 +140,15 @@ protected:
 } // namespace
 
 void PrepareApplication() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The web engine loads the software OpenGL driver and unloads it at its
+  // end; the driver's own allocations in its globals would look lost to the
+  // leak checker then. Kept loaded to the end, they are reported as the
+  // driver's (and the suppressions know it).
+  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                          "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+#endif
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   static bool registered = false;
@@ -152,19 +169,27 @@ bool Available() {
          QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/player.html"));
 }
 
-Player::Player(QWidget* parent, Host* host) : QObject(parent), host_(host) {
+Player::Player(QWidget* parent, Host* host) : host_(host) {
   static int next = 0;
   id_ = ++next;
   Players()[id_] = this;
-  view_ = new QWebEngineView(parent);
-  view_->setPage(new PlayerPage(Profile(), view_));
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
-  view_->setMinimumSize(1, 1);
-  view_->installEventFilter(this);
+  auto* view = new QWebEngineView(parent);
+  view->setPage(new PlayerPage(Profile(), view));
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  view->setMinimumSize(1, 1);
+  view->installEventFilter(this);
+  view_ = view;
+  LoadPage();
 }
+
+QWebEngineView* Player::View() const { return static_cast<QWebEngineView*>(view_.data()); }
 
 Player::~Player() {
   Players().erase(id_);
+  if (view_) {
+    view_->removeEventFilter(this);
+    for (QObject* child : view_->children()) child->removeEventFilter(this);
+  }
   delete view_.data();
   // The profile goes with the last page: the browser is shut down while the
   // application object is still fully there.
@@ -179,29 +204,40 @@ void Player::Load(PreparedMovie movie, std::uint32_t background) {
   if (std::getenv("VELMIRA_ENGINE_LOG"))
     qInfo("engine: movie of %zu bytes, scripted %d, synchronous %d", movie_.bytes.size(), movie_.scripted,
           movie_.synchronous);
-  pageUp_ = false;
   started_ = false;
   queued_.clear();
   answers_.clear();
   if (!view_) return;
-  const QColor color = QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF));
-  view_->page()->setBackgroundColor(color);
+  View()->page()->setBackgroundColor(QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF)));
+  playPending_ = true;
+  if (pageUp_) Play();
+}
+
+void Player::LoadPage() {
+  pageUp_ = false;
   // The page lies in the engine's folder beside ruffle.js; it learns its
-  // player and the movie's background from its address.
+  // player from its address. It loads as the player is made, so that Ruffle
+  // is up by the time the movie comes.
   QUrl page = QUrl::fromLocalFile(QString::fromStdString(EngineFolder()) + QStringLiteral("/player.html"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("id"), QString::number(id_));
-  query.addQueryItem(QStringLiteral("bg"), color.name().mid(1));
   page.setQuery(query);
-  view_->load(page);
+  View()->load(page);
+}
+
+void Player::Play() {
+  playPending_ = false;
+  const QString colour = QColor::fromRgb(static_cast<QRgb>(background_ & 0xFFFFFF)).name().mid(1);
+  View()->page()->runJavaScript(QStringLiteral("velmiraPlay('%1')").arg(colour));
 }
 
 void Player::Unload() {
+  const bool hadMovie = !movie_.bytes.empty();
   movie_ = PreparedMovie{};
   started_ = false;
-  pageUp_ = false;
+  playPending_ = false;
   queued_.clear();
-  if (view_) view_->setHtml(QString());
+  if (view_ && hadMovie) LoadPage();  // a fresh page without the old movie
 }
 
 void Player::SetVariable(const WideString& name, const WideString& value) {
@@ -221,11 +257,11 @@ void Player::Flush() {
   for (const auto& v : queued_) pairs.append(Q(v));
   queued_.clear();
   const QString json = QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
-  view_->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
+  View()->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
 }
 
 std::optional<WideString> Player::GetVariable(const WideString& name) {
-  if (!view_ || !pageUp_ || !movie_.scripted || calls_ > 0) return std::nullopt;
+  if (!view_ || !pageUp_ || !started_ || !movie_.scripted || calls_ > 0) return std::nullopt;
   struct State {
     bool done = false;
     QVariant value;
@@ -235,7 +271,7 @@ std::optional<WideString> Player::GetVariable(const WideString& name) {
   QJsonArray arg{Q(name)};
   const QString json = QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact));
   std::weak_ptr<State> weak = state;
-  view_->page()->runJavaScript(QStringLiteral("velmiraGet(%1[0])").arg(json), [weak](const QVariant& v) {
+  View()->page()->runJavaScript(QStringLiteral("velmiraGet(%1[0])").arg(json), [weak](const QVariant& v) {
     if (auto s = weak.lock()) {
       s->done = true;
       s->value = v;
@@ -255,6 +291,10 @@ QByteArray Player::Serve(const QString& op, const QString&, bool& replyLater) {
   replyLater = false;
   if (op == QLatin1String("movie"))
     return QByteArray(reinterpret_cast<const char*>(movie_.bytes.data()), static_cast<qsizetype>(movie_.bytes.size()));
+  if (op == QLatin1String("carrier")) {
+    static const Bytes carrier = CarrierMovie();
+    return QByteArray(reinterpret_cast<const char*>(carrier.data()), static_cast<qsizetype>(carrier.size()));
+  }
   return {};
 }
 
@@ -308,19 +348,19 @@ void Player::ServeLater(const QString& op, const QString& query, std::function<v
 
 void Player::PageStarted() {
   pageUp_ = true;
+  if (playPending_) Play();
   Flush();
 }
 
 bool Player::Print(QPrinter& printer) {
   if (!view_) return false;
-  QPointer<QWebEngineView> view = view_;
   auto ok = std::make_shared<std::optional<bool>>();
   QEventLoop loop;
-  const auto conn = connect(view_, &QWebEngineView::printFinished, &loop, [ok, &loop](bool success) {
+  const auto conn = connect(View(), &QWebEngineView::printFinished, &loop, [ok, &loop](bool success) {
     *ok = success;
     loop.quit();
   });
-  view_->print(&printer);
+  View()->print(&printer);
   if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   disconnect(conn);
   return ok->value_or(false);
@@ -330,12 +370,12 @@ bool Player::PrintToPdf(const QString& path) {
   if (!view_) return false;
   auto ok = std::make_shared<std::optional<bool>>();
   QEventLoop loop;
-  const auto conn = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+  const auto conn = connect(View()->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
                             [ok, &loop](const QString&, bool success) {
                               *ok = success;
                               loop.quit();
                             });
-  view_->page()->printToPdf(path);
+  View()->page()->printToPdf(path);
   QTimer::singleShot(30000, &loop, &QEventLoop::quit);
   if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   disconnect(conn);

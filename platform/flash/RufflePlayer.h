@@ -87,17 +87,24 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void LoadPage();
+  void Play();
   void PageStarted();
   void Flush();
   void WatchInput(QObject* child);
 
   int id_;
   Host* host_;
-  QPointer<QWebEngineView> view_;
+  // The view as a plain widget: it is compared with while it is being
+  // destroyed (its events pass the filter), when it is a QWebEngineView no
+  // more. View() for the rest.
+  QPointer<QWidget> view_;
+  QWebEngineView* View() const;
   PreparedMovie movie_;
   std::uint32_t background_ = 0xFFFFFF;
   bool pageUp_ = false;      // the page's script runs: it can be called
   bool started_ = false;     // the movie's frame 1 has run
+  bool playPending_ = false; // a movie waits for the page to be up
   int calls_ = 0;            // calls of the movie in progress
   std::vector<WideString> answers_;  // name, value, ... set during a call
   std::vector<WideString> queued_;   // name, value, ... for the movie when it can take them

@@ -126,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(Files, RuffleCompressionTest,
                          ::testing::Values(swfgen::Compression::None, swfgen::Compression::Zlib,
                                            swfgen::Compression::Lzma));
 
+TEST_F(RuffleTest, OlderMoviesGetTheirAnswersFromTheirNextFramesOn) {
+  // Versions 6 and 7: the answer of a command of frame 1 reaches a movie
+  // that waits for it; "exit=true" from outside too.
+  for (int version : {6, 7}) {
+    events.clear();
+    onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
+      if (c == "ask") p->SetFlashVars(u"answer=42");
+    };
+    swfgen::Movie m = AskAndWait("ask", "answer");
+    m.version(version);
+    Load(*player, m);
+    ASSERT_TRUE(WaitForEvents(2)) << version;
+    EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"})) << version;
+  }
+}
+
 TEST_F(RuffleTest, AnAnswerSetAfterTheHandlerReachesTheMovieToo) {
   // "exit=true" comes unasked, from outside any command of the movie.
   bool started = false;
