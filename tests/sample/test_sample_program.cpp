@@ -1,7 +1,8 @@
 // The program on the sample folder as a new user meets it, the folder and
 // its database made by the tools that scripts/run.sh runs: the menu's title
 // area drawn in the main window, a button of the table reaching its window,
-// a menu button opening a closed window again, "Выход" ending the program.
+// a menu button opening a closed window again, the vocabulary opened from
+// the menu and closing itself, "Выход" ending the program.
 #include "DesktopUser.h"
 #include "tests/shell/ProgramRunner.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace testing_support;
 
@@ -46,8 +48,9 @@ const sample::MovieButton& ButtonFor(const sample::MovieLayout& l, const std::st
   return ::testing::AssertionSuccess();
 }
 
-TEST(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
-  ProgramRunner run;
+// Makes the sample folder and its database in the run's program folder,
+// with the tools and settings the run uses, and starts the program.
+void StartOnTheSample(ProgramRunner& run) {
   const std::string tools = "XDG_CONFIG_DIRS=" + run.configDir() + " QT_QPA_PLATFORM=offscreen ";
   int status = -1;
   desktop::Run(tools + VELMIRA_MAKE_SAMPLE " " + run.programDir(), &status);
@@ -57,11 +60,19 @@ TEST(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
   desktop::Run(tools + VELMIRA_DB " add-privileged " + run.programDir() + " Учитель Анна teacher", &status);
   ASSERT_EQ(status, 0);
   run.Start();
+}
 
+// The main window's client area, once it is shown.
+std::optional<desktop::Area> MainArea(const ProgramRunner& run) {
   const auto main = desktop::WaitForWindow(run.pid(), "^Вельмира$");
-  ASSERT_TRUE(main);
+  return main ? desktop::ClientArea(*main) : std::nullopt;
+}
+
+TEST(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
+  ProgramRunner run;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSample(run));
   const sample::MovieLayout& menu = sample::MenuLayout();
-  auto area = desktop::ClientArea(*main);
+  const auto area = MainArea(run);
   ASSERT_TRUE(area);
   const Point title = OnScreen(*area, menu, menu.title.x + menu.title.width - 10, menu.title.y + menu.title.height - 6);
   EXPECT_TRUE(desktop::WaitForScreen(title.x, title.y, menu.title.rgb)) << "no title area in the main window";
@@ -92,6 +103,29 @@ TEST(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
   ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "app_exit", "0")));
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(run.Boxes().size(), 1u);
+}
+
+TEST(SampleProgramTest, TheVocabularyOpensFromTheMenuAndClosesItself) {
+  ProgramRunner run;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSample(run));
+  const sample::MovieLayout& menu = sample::MenuLayout();
+  const auto area = MainArea(run);
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(desktop::WaitForWindow(run.pid(), "^Фотография$"));  // the start's windows are open
+  ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "open_file", "sample.dfg vocab v1")));
+  const auto vocab = desktop::WaitForWindow(run.pid(), "^Словарь$");
+  ASSERT_TRUE(vocab);
+  const sample::MovieLayout& words = sample::VocabLayout();
+  const auto vocabArea = desktop::ClientArea(*vocab);
+  ASSERT_TRUE(vocabArea);
+  const Point tab = OnScreen(*vocabArea, words, words.title.x + words.title.width - 10, words.title.y + words.title.height - 6);
+  EXPECT_TRUE(desktop::WaitForScreen(tab.x, tab.y, words.title.rgb)) << "the vocabulary's movie is not drawn";
+  ASSERT_TRUE(ClickButton(*vocabArea, words, ButtonFor(words, "app_exit")));
+  EXPECT_TRUE(desktop::WaitUntilGone(*vocab));
+
+  ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "app_exit", "0")));
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(run.Boxes().empty());
 }
 
 } // namespace
