@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 
 using namespace testing_support;
 
@@ -48,33 +47,35 @@ const sample::MovieButton& ButtonFor(const sample::MovieLayout& l, const std::st
   return ::testing::AssertionSuccess();
 }
 
-// Makes the sample folder and its database in the run's program folder,
-// with the tools and settings the run uses, and starts the program.
-void StartOnTheSample(ProgramRunner& run) {
-  const std::string tools = "XDG_CONFIG_DIRS=" + run.configDir() + " QT_QPA_PLATFORM=offscreen ";
-  int status = -1;
-  desktop::Run(tools + VELMIRA_MAKE_SAMPLE " " + run.programDir(), &status);
-  ASSERT_EQ(status, 0);
-  desktop::Run(tools + VELMIRA_DB " create " + run.programDir(), &status);
-  ASSERT_EQ(status, 0);
-  desktop::Run(tools + VELMIRA_DB " add-privileged " + run.programDir() + " Учитель Анна teacher", &status);
-  ASSERT_EQ(status, 0);
-  run.Start();
-}
+// The program started on a sample folder and its database, made in the
+// run's program folder with the tools and settings the run uses; its main
+// window shown.
+class SampleProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string tools = "XDG_CONFIG_DIRS=" + run.configDir() + " QT_QPA_PLATFORM=offscreen ";
+    int status = -1;
+    desktop::Run(tools + VELMIRA_MAKE_SAMPLE " " + run.programDir(), &status);
+    ASSERT_EQ(status, 0);
+    desktop::Run(tools + VELMIRA_DB " create " + run.programDir(), &status);
+    ASSERT_EQ(status, 0);
+    desktop::Run(tools + VELMIRA_DB " add-privileged " + run.programDir() + " Учитель Анна teacher", &status);
+    ASSERT_EQ(status, 0);
+    run.Start();
+    const auto main = desktop::WaitForWindow(run.pid(), "^Вельмира$");
+    ASSERT_TRUE(main);
+    const auto client = desktop::ClientArea(*main);
+    ASSERT_TRUE(client);
+    area = *client;
+  }
 
-// The main window's client area, once it is shown.
-std::optional<desktop::Area> MainArea(const ProgramRunner& run) {
-  const auto main = desktop::WaitForWindow(run.pid(), "^Вельмира$");
-  return main ? desktop::ClientArea(*main) : std::nullopt;
-}
-
-TEST(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
   ProgramRunner run;
-  ASSERT_NO_FATAL_FAILURE(StartOnTheSample(run));
+  desktop::Area area;  // the main window's client area
   const sample::MovieLayout& menu = sample::MenuLayout();
-  const auto area = MainArea(run);
-  ASSERT_TRUE(area);
-  const Point title = OnScreen(*area, menu, menu.title.x + menu.title.width - 10, menu.title.y + menu.title.height - 6);
+};
+
+TEST_F(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
+  const Point title = OnScreen(area, menu, menu.title.x + menu.title.width - 10, menu.title.y + menu.title.height - 6);
   EXPECT_TRUE(desktop::WaitForScreen(title.x, title.y, menu.title.rgb)) << "no title area in the main window";
 
   // The windows of the start; the photograph closed by the user.
@@ -97,22 +98,17 @@ TEST(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
 
   const sample::Opening& photograph = sample::Openings().back();
   ASSERT_EQ(photograph.type, "photo");
-  ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "open_file", photograph.args())));
+  ASSERT_TRUE(ClickButton(area, menu, ButtonFor(menu, "open_file", photograph.args())));
   EXPECT_TRUE(desktop::WaitForWindow(run.pid(), "^Фотография$")) << "the menu's button did not open the photograph";
 
-  ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "app_exit", "0")));
+  ASSERT_TRUE(ClickButton(area, menu, ButtonFor(menu, "app_exit", "0")));
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(run.Boxes().size(), 1u);
 }
 
-TEST(SampleProgramTest, TheVocabularyOpensFromTheMenuAndClosesItself) {
-  ProgramRunner run;
-  ASSERT_NO_FATAL_FAILURE(StartOnTheSample(run));
-  const sample::MovieLayout& menu = sample::MenuLayout();
-  const auto area = MainArea(run);
-  ASSERT_TRUE(area);
+TEST_F(SampleProgramTest, TheVocabularyOpensFromTheMenuAndClosesItself) {
   ASSERT_TRUE(desktop::WaitForWindow(run.pid(), "^Фотография$"));  // the start's windows are open
-  ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "open_file", "sample.dfg vocab v1")));
+  ASSERT_TRUE(ClickButton(area, menu, ButtonFor(menu, "open_file", "sample.dfg vocab v1")));
   const auto vocab = desktop::WaitForWindow(run.pid(), "^Словарь$");
   ASSERT_TRUE(vocab);
   const sample::MovieLayout& words = sample::VocabLayout();
@@ -123,7 +119,7 @@ TEST(SampleProgramTest, TheVocabularyOpensFromTheMenuAndClosesItself) {
   ASSERT_TRUE(ClickButton(*vocabArea, words, ButtonFor(words, "app_exit")));
   EXPECT_TRUE(desktop::WaitUntilGone(*vocab));
 
-  ASSERT_TRUE(ClickButton(*area, menu, ButtonFor(menu, "app_exit", "0")));
+  ASSERT_TRUE(ClickButton(area, menu, ButtonFor(menu, "app_exit", "0")));
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_TRUE(run.Boxes().empty());
 }
