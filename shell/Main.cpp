@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/flash/FlashPlayer.h"
 #include "shell/MainFrm.h"
 #include "shell/SplashFrm.h"
 #include "store/uChecker.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   // The application object (made on demand, also by the first box) ends
   // with this scope, before the program's exit.
   app::TApplicationScope applicationScope(argc, argv);
+  flash::PrepareApplication();
   // Before anything else: the player engine gets its code.
   PrepareFlashCode();
 

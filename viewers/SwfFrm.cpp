@@ -121,6 +121,11 @@ TSwfForm::TSwfForm(QWidget* owner, TOpenMediaEvent onOpenMedia, const AnsiString
   ShPlayer->OnFlashCall = [this](flash::TFlashPlayerControl* sender, const WideString& request) {
     ShPlayerFlashCall(sender, request);
   };
+  // A movie that starts after the load sets its stage size only then.
+  ShPlayer->OnMovieStarted = [this](flash::TFlashPlayerControl*) {
+    int width = 0, height = 0;
+    if (!FixedSize && MovieStageSize(width, height)) SetClientSize(width, height);
+  };
 
   mnuPrint->setVisible(PrintAllowed);
   FormCreate();

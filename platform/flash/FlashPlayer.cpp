@@ -1,14 +1,17 @@
 #include "platform/flash/FlashPlayer.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/flash/Engine.h"
 #include "platform/flash/MovieEngine.h"
+#include "platform/flash/RufflePlayer.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QWidget>
 
@@ -52,6 +55,11 @@ private:
   QColor color_ = Qt::white;
 };
 
+EngineKind& Selected() {
+  static EngineKind kind = EngineKind::Ruffle;
+  return kind;
+}
+
 int FrameInterval(double frameRate) {
   if (!(frameRate >= 0.01)) frameRate = 12;  // a rate of 0 plays at the usual 12 frames per second
   return static_cast<int>(std::lround(std::clamp(1000.0 / frameRate, 1.0, 60000.0)));
@@ -59,13 +67,19 @@ int FrameInterval(double frameRate) {
 
 } // namespace
 
-struct TFlashPlayerControl::Impl final : EngineHost {
+void SelectEngine(EngineKind kind) { Selected() = kind; }
+EngineKind SelectedEngine() { return Selected(); }
+
+struct TFlashPlayerControl::Impl final : EngineHost, ruffle::Host {
   explicit Impl(TFlashPlayerControl* owner) : q(owner), engine(CurrentEngine()) {}
   ~Impl() { Unload(); }
 
   TFlashPlayerControl* q;
   std::shared_ptr<const EngineInfo> engine;  // the engine when the player was made
   std::shared_ptr<MovieEngine> movie;
+  // Ruffle: the player and the header of the movie it plays.
+  std::unique_ptr<ruffle::Player> web;
+  std::shared_ptr<const swf::Movie> webMovie;
   WideString moviePath;
   WideString flashVars;
   WideString returnValue;
@@ -83,6 +97,26 @@ struct TFlashPlayerControl::Impl final : EngineHost {
   }
   void PlayStateChanged() override { SyncTimer(); }
 
+  // ruffle::Host (FSCommand above serves both engines)
+  WideString FlashCall(const WideString& request) override { return q->CallExternal(request); }
+  void Started() override {
+    if (TPlayerNotifyEvent handler = q->OnMovieStarted) handler(q);
+  }
+  void MouseDown(int x, int y) override {
+    if (TPlayerMouseEvent handler = q->OnMouseDownEx) handler(q, x, y);
+  }
+  void MouseDrag(int x, int y) override {
+    if (TPlayerMouseEvent handler = q->OnMouseMoveEx) handler(q, x, y);
+  }
+  // The movie's print action: the user sets the printer up, the drawn
+  // movie goes to it.
+  void PrintRequested() override {
+    if (!web) return;
+    QPrinter printer;
+    if (!Dialogs().PrintDialog(printer)) return;
+    web->Print(printer);
+  }
+
   void SyncTimer() {
     if (!timer) return;
     if (movie && movie->Playing() && movie->TotalFrames() > 1) {
@@ -94,6 +128,8 @@ struct TFlashPlayerControl::Impl final : EngineHost {
   }
 
   void Unload() {
+    if (web && webMovie) web->Unload();
+    webMovie.reset();
     if (movie) movie->Detach();
     movie.reset();
     if (timer) timer->stop();
@@ -109,12 +145,18 @@ struct TFlashPlayerControl::Impl final : EngineHost {
     if (!engine) return true;
     auto parsed = swf::ParseMovie(data, size);
     if (!parsed) return true;
+    if (web) {
+      webMovie = parsed;
+      web->Load(ruffle::PrepareMovie(parsed->bytes), parsed->background);
+      return true;
+    }
     const auto m = std::make_shared<MovieEngine>(std::move(parsed), this);
     movie = m;
     if (view) view->SetColor(m->Movie().background);
     m->Start();
     if (m->Detached()) return false;
     SyncTimer();
+    Started();  // the last thing: the handler may destroy the player
     return true;
   }
 };
@@ -142,7 +184,9 @@ void PlayerView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {
-  if (parent) {
+  if (parent && Selected() == EngineKind::Ruffle && ruffle::Available()) {
+    d->web = std::make_unique<ruffle::Player>(parent, d.get());
+  } else if (parent) {
     d->view = new PlayerView(this, parent);
     d->timer = new QTimer(this);
     d->timer->setTimerType(Qt::PreciseTimer);
@@ -152,6 +196,7 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QObject(parent), d(s
 
 TFlashPlayerControl::~TFlashPlayerControl() {
   d->Unload();
+  d->web.reset();
   delete d->view.data();
 }
 
@@ -173,11 +218,26 @@ void TFlashPlayerControl::LoadLayerFromStream(int layer, const TMemoryStream& st
   d->Load(stream.Memory(), stream.Size());
 }
 
-int TFlashPlayerControl::TotalFrames() const { return d->movie ? d->movie->TotalFrames() : 0; }
-int TFlashPlayerControl::CurrentFrame() const { return d->movie ? d->movie->CurrentFrame() : 0; }
-bool TFlashPlayerControl::IsPlaying() const { return d->movie && d->movie->Playing() && d->movie->TotalFrames() > 1; }
+int TFlashPlayerControl::TotalFrames() const {
+  if (d->webMovie) return d->webMovie->frameCount;
+  return d->movie ? d->movie->TotalFrames() : 0;
+}
+int TFlashPlayerControl::CurrentFrame() const {
+  if (d->webMovie) return d->webMovie->frameCount > 0 ? 1 : 0;  // Ruffle does not tell its playhead
+  return d->movie ? d->movie->CurrentFrame() : 0;
+}
+bool TFlashPlayerControl::IsPlaying() const {
+  if (d->webMovie) return d->webMovie->frameCount > 1;
+  return d->movie && d->movie->Playing() && d->movie->TotalFrames() > 1;
+}
 
 WideString TFlashPlayerControl::GetVariable(const WideString& name) const {
+  if (d->web) {
+    std::optional<WideString> value;
+    if (d->webMovie) value = d->web->GetVariable(name);
+    if (!value) throw EFlashError("movie variable not found: " + text::WideToAnsi(name));
+    return *value;
+  }
   const as::Value* value = d->movie ? d->movie->FindVariable(name) : nullptr;
   if (!value) throw EFlashError("movie variable not found: " + text::WideToAnsi(name));
   return as::ToString(*value, d->movie->Movie().version);
@@ -186,7 +246,12 @@ WideString TFlashPlayerControl::GetVariable(const WideString& name) const {
 void TFlashPlayerControl::SetFlashVars(const WideString& assignment) {
   d->flashVars = assignment;
   const auto eq = assignment.find(u'=');
-  if (eq == WideString::npos || eq == 0 || !d->movie) return;
+  if (eq == WideString::npos || eq == 0) return;
+  if (d->web) {
+    if (d->webMovie) d->web->SetVariable(assignment.substr(0, eq), assignment.substr(eq + 1));
+    return;
+  }
+  if (!d->movie) return;
   d->movie->SetVariable(std::u16string_view(assignment).substr(0, eq),
                         as::Value::String(assignment.substr(eq + 1)));
 }
@@ -202,10 +267,14 @@ void TFlashPlayerControl::SetReturnValue(const WideString& value) { d->returnVal
 WideString TFlashPlayerControl::ReturnValue() const { return d->returnValue; }
 
 std::uint32_t TFlashPlayerControl::BackgroundColor() const {
+  if (d->webMovie) return d->webMovie->background;
   return d->movie ? d->movie->Movie().background : 0xFFFFFF;
 }
 
-QWidget* TFlashPlayerControl::Widget() const { return d->view.data(); }
+QWidget* TFlashPlayerControl::Widget() const {
+  if (d->web) return d->web->Widget();
+  return d->view.data();
+}
 
 void TFlashPlayerControl::Tick() {
   const auto m = d->movie;

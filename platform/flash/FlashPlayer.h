@@ -1,11 +1,14 @@
-// Our stand-in for the Flash player control pack. A movie is a real SWF file
-// (FWS plain, CWS zlib, ZWS LZMA); the player parses it, plays its timeline
-// on a Qt timer and runs its frame scripts; the visible player fills its area
-// with the movie's background colour.
+// The Flash player control. A movie is a real SWF file (FWS plain, CWS
+// zlib, ZWS LZMA). A visible player plays it on one of two engines:
+// - Ruffle in a web view (RufflePlayer.h): what the program runs; it draws
+//   the movie, takes mouse and keyboard input and plays sound;
+// - our script engine (MovieEngine.h): plays the timeline on a Qt timer and
+//   runs the frame scripts, drawing only the background colour; in-process
+//   tests select it to drive movies deterministically by Tick().
 //
 // Loading and counting frames need no GUI and no application object: a
 // player created without a parent has no widget and no timer (a throw-away
-// player that only tests files and streams).
+// player that only tests files and streams, with the SWF reader alone).
 #pragma once
 
 #include "platform/Errors.h"
@@ -37,6 +40,16 @@ bool EngineReady();
 // Forgets the engine (tests).
 void ResetEngine();
 
+// Called before the application object is made: what the player engine
+// needs to be set up first.
+void PrepareApplication();
+
+// The engine of visible players created from now on. Ruffle is the default;
+// when its files are missing, visible players fall back to the script engine.
+enum class EngineKind { Ruffle, Script };
+void SelectEngine(EngineKind kind);
+EngineKind SelectedEngine();
+
 class TFlashPlayerControl;
 using TFSCommandEvent =
     std::function<void(TFlashPlayerControl* sender, const WideString& command, const WideString& args)>;
@@ -44,6 +57,7 @@ using TFlashCallEvent = std::function<void(TFlashPlayerControl* sender, const Wi
 using TTraceEvent = std::function<void(TFlashPlayerControl* sender, const WideString& message)>;
 // A mouse event over the visible player, in the player's own coordinates.
 using TPlayerMouseEvent = std::function<void(TFlashPlayerControl* sender, int x, int y)>;
+using TPlayerNotifyEvent = std::function<void(TFlashPlayerControl* sender)>;
 
 class MovieEngine; // the parsed movie with its timeline and script state
 
@@ -98,11 +112,25 @@ public:
 
   // --- Additions of our player -------------------------------------------
   //
-  // A movie enters frame 1 as it is loaded: the scripts of frame 1 run (and
-  // may raise OnFSCommand) before SetMovie or LoadLayerFromStream returns,
-  // so variables that frame 1 sets can be read right after the load. Then
-  // the timeline plays at the movie's frame rate on a timer of the visible
-  // player; a throw-away player has no timer and moves only by Tick().
+  // Script engine: a movie enters frame 1 as it is loaded: the scripts of
+  // frame 1 run (and may raise OnFSCommand) before SetMovie or
+  // LoadLayerFromStream returns, so variables that frame 1 sets can be read
+  // right after the load. Then the timeline plays at the movie's frame rate
+  // on a timer of the visible player; a throw-away player has no timer and
+  // moves only by Tick().
+  //
+  // Ruffle: the movie starts once its page is up (under a second); frame 1
+  // runs then, and OnMovieStarted tells when it has. Every fscommand and
+  // external-interface call stops the movie until its handler returns;
+  // FlashVars assigned during the handler are set in the movie before its
+  // next action (for movies of script version 8 and later; for others from
+  // the player's next tick). FlashVars assigned at other times reach the
+  // movie at its next tick. GetVariable asks the running movie and waits
+  // for its answer (at most a few seconds; not during the movie's own call).
+  // Tick, Play and Stop act on the script engine only.
+
+  // Frame 1 of the movie has run (script engine: inside the load).
+  TPlayerNotifyEvent OnMovieStarted;
   //
   // An event handler may do anything with the player, destroy it included;
   // the script that raised the event then ends when the handler returns.

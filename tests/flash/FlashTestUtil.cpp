@@ -17,7 +17,15 @@ const std::vector<std::uint8_t>& EnginePackBytes() {
   return bytes;
 }
 
-void StartEngine() { flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes())); }
+void StartEngine() {
+  flash::SelectEngine(flash::EngineKind::Script);
+  flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes()));
+}
+
+void StartRuffle() {
+  flash::SelectEngine(flash::EngineKind::Ruffle);
+  flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes()));
+}
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes) {
   player.LoadLayerFromStream(0, TMemoryStream(bytes));

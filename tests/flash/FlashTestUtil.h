@@ -17,7 +17,10 @@ namespace flashtest {
 const std::vector<std::uint8_t>& EnginePackBytes();
 // SetFlashCodeStream with the program's pack: afterwards flash::EngineFolder()
 // is the checked folder of the engine's files in the user's runtime folder.
+// Visible players run on the script engine (deterministic, driven by Tick()).
 void StartEngine();
+// The same with Ruffle as the engine of visible players (what the program runs).
+void StartRuffle();
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes);
 void Load(flash::TFlashPlayerControl& player, const swfgen::Movie& movie,

@@ -821,7 +821,7 @@ TEST(Rewrite, CompressionsAndHeader) {
 // not rewritten itself, and not added twice.
 TEST(Rewrite, Prologue) {
   Movie m;
-  m.fileAttributes(false);     // the attributes come after the background here
+  m.fileAttributes(false);  // written by hand below, after the background
   m.background(0xFFFFFF);
   m.tag(69, {0x00, 0, 0, 0});  // FileAttributes, AS2
   m.tag(2, {1, 0});            // some character

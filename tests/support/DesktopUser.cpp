@@ -164,6 +164,61 @@ void Activate(XWindow w) { Run("xdotool windowactivate --sync " + Hex(w)); }
 
 void Close(XWindow w) { Run("wmctrl -i -c " + Hex(w)); }
 
+std::optional<unsigned> ScreenPixel(int x, int y) {
+  const std::string out = Run("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                              " -depth 8 txt:-");
+  // "# ImageMagick pixel enumeration: ...", then "0,0: (r,g,b)  #RRGGBB  srgb(...)".
+  const auto line = out.find('\n');
+  const auto hash = line == std::string::npos ? line : out.find('#', line);
+  if (hash == std::string::npos || out.size() < hash + 7) return std::nullopt;
+  const std::string hex = out.substr(hash + 1, 6);
+  if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+}
+
+bool WaitForScreen(int x, int y, unsigned rgb, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  do {
+    if (ScreenPixel(x, y) == rgb) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (Clock::now() < end);
+  return false;
+}
+
+std::pair<int, int> ScreenSize() {
+  int w = 0, h = 0;
+  std::sscanf(Run("xdotool getdisplaygeometry").c_str(), "%d %d", &w, &h);
+  return {w, h};
+}
+
+std::optional<Area> ClientArea(XWindow w) {
+  int status = 0;
+  const std::string info = Run("xwininfo -id " + Hex(w), &status);
+  if (status != 0) return std::nullopt;
+  const auto field = [&](const std::string& name) -> std::optional<int> {
+    const auto at = info.find(name + ":");
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(info.c_str() + at + name.size() + 1);
+  };
+  const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y");
+  const auto width = field("Width"), height = field("Height");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return Area{*x, *y, *width, *height};
+}
+
+bool WaitUntilGone(XWindow w, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (Viewable(w)) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return true;
+}
+
+void Click(int x, int y) {
+  Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
 void Key(const std::string& keys) { Run("xdotool key --clearmodifiers " + keys); }
 void Type(const std::string& text) { Run("xdotool type --delay 20 -- " + Quote(text)); }
 
@@ -212,9 +267,7 @@ std::optional<ShownBox> AnswerBox(pid_t pid, const std::string& titleRegex, std:
   } while (Clock::now() < end);
   if (pieces.size() >= 3 && pieces[1] == box.title) box.text = pieces[2];
   Key("Return");
-  // Answered: the box goes away.
-  const auto gone = Clock::now() + timeout;
-  while (Viewable(*w) && Clock::now() < gone) std::this_thread::sleep_for(kPoll);
+  WaitUntilGone(*w, timeout);  // answered: the box goes away
   return box;
 }
 

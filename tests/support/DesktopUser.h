@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -58,6 +59,26 @@ std::string WaitInFront(XWindow w, pid_t pid, std::chrono::milliseconds timeout 
 // close it with its close button.
 void Activate(XWindow w);
 void Close(XWindow w);
+
+// The screen's colour at a point (0xRRGGBB), as the X server shows it;
+// nullopt when it cannot be read.
+std::optional<unsigned> ScreenPixel(int x, int y);
+// Waits until the screen shows the colour at the point.
+bool WaitForScreen(int x, int y, unsigned rgb, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// The screen's width and height.
+std::pair<int, int> ScreenSize();
+
+// A window's client area in screen pixels (without the frame the window
+// manager draws); nullopt when the window is gone.
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<Area> ClientArea(XWindow w);
+// Waits until w is no longer shown.
+bool WaitUntilGone(XWindow w, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// A real click of the left button at a screen point.
+void Click(int x, int y);
 
 // Keys as xdotool names them ("Return", "ctrl+alt+s"), typed to the focused
 // window; text typed as it stands.

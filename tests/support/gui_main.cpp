@@ -1,4 +1,6 @@
 // Test main for tests that need the application object and a display.
+#include "platform/flash/FlashPlayer.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QApplication> app;
   if (!listing) {
     KeepOpenGLDriverLoaded();
+    flash::PrepareApplication();
     app = std::make_unique<QApplication>(argc, argv);
   }
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,422 @@
+#include "platform/flash/RufflePlayer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QChildEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Chromium inside Qt WebEngine frees some of its own objects with a sized
+// delete of another size (its allocator does not mind); the address
+// sanitizer would stop the program there. Everything else stays checked.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
+namespace flash {
+
+namespace {
+
+constexpr const char* kScheme = "velmira";
+
+QString Q(const WideString& w) {
+  return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
+}
+WideString W(const QString& s) {
+  return WideString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
+
+std::map<int, QPointer<ruffle::Player>>& Players() {
+  static std::map<int, QPointer<ruffle::Player>> players;
+  return players;
+}
+
+class SchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    // velmira://player/<id>/<op>?<fields>
+    const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (url.host() != QLatin1String("player") || parts.size() != 2) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    const auto it = Players().find(parts[0].toInt());
+    ruffle::Player* player = it == Players().end() ? nullptr : it->second.data();
+    if (!player) {
+      job->fail(QWebEngineUrlRequestJob::RequestDenied);
+      return;
+    }
+    const QString op = parts[1];
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (op == QLatin1String("movie") || op == QLatin1String("carrier")) {
+      bool later = false;
+      Reply(job, player->Serve(op, query, later));
+      return;
+    }
+    // Everything else may run the host's handlers, which may open boxes
+    // and windows: it runs from the GUI thread's message loop, and the
+    // page waits for the reply.
+    QPointer<QWebEngineUrlRequestJob> guard(job);
+    player->ServeLater(op, query, [guard](QByteArray data) {
+      if (guard) Reply(guard.data(), data);
+    });
+  }
+
+  static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& data) {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/plain"), buffer);
+  }
+};
+
+QPointer<QWebEngineProfile>& ProfileSlot() {
+  static QPointer<QWebEngineProfile> profile;
+  return profile;
+}
+
+QWebEngineProfile* Profile() {
+  QPointer<QWebEngineProfile>& profile = ProfileSlot();
+  if (!profile) {
+    // Off the record: nothing of the pages is kept on disk.
+    profile = new QWebEngineProfile(qApp);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->installUrlSchemeHandler(kScheme, new SchemeHandler(profile));
+    QWebEngineSettings* s = profile->settings();
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  }
+  return profile;
+}
+
+class PlayerPage final : public QWebEnginePage {
+public:
+  using QWebEnginePage::QWebEnginePage;
+
+protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (std::getenv("VELMIRA_ENGINE_LOG"))
+      qInfo("engine[%d] %s:%d %s", static_cast<int>(level), qUtf8Printable(source), line, qUtf8Printable(message));
+  }
+  // The movie never navigates the page away.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return !isMainFrame || url.scheme() == QLatin1String("data") || url.isLocalFile();
+  }
+};
+
+} // namespace
+
+void PrepareApplication() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The web engine loads the software OpenGL driver and unloads it at its
+  // end; the driver's own allocations in its globals would look lost to the
+  // leak checker then. Kept loaded to the end, they are reported as the
+  // driver's (and the suppressions know it).
+  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                          "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+#endif
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                  QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+namespace ruffle {
+
+bool Available() {
+  const std::string folder = EngineFolder();
+  return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/") + kEngineEntry) &&
+         QFileInfo::exists(QString::fromStdString(folder) + QStringLiteral("/player.html"));
+}
+
+Player::Player(QWidget* parent, Host* host) : host_(host) {
+  static int next = 0;
+  id_ = ++next;
+  Players()[id_] = this;
+  auto* view = new QWebEngineView(parent);
+  view->setPage(new PlayerPage(Profile(), view));
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  view->setMinimumSize(1, 1);
+  view->installEventFilter(this);
+  view_ = view;
+  LoadPage();
+}
+
+QWebEngineView* Player::View() const { return static_cast<QWebEngineView*>(view_.data()); }
+
+Player::~Player() {
+  Players().erase(id_);
+  if (view_) {
+    view_->removeEventFilter(this);
+    for (QObject* child : view_->children()) child->removeEventFilter(this);
+  }
+  delete view_.data();
+  // The profile goes with the last page: the browser is shut down while the
+  // application object is still fully there.
+  if (Players().empty()) delete ProfileSlot().data();
+}
+
+QWidget* Player::Widget() const { return view_.data(); }
+
+void Player::Load(PreparedMovie movie, std::uint32_t background) {
+  movie_ = std::move(movie);
+  background_ = background;
+  if (std::getenv("VELMIRA_ENGINE_LOG"))
+    qInfo("engine: movie of %zu bytes, scripted %d, synchronous %d", movie_.bytes.size(), movie_.scripted,
+          movie_.synchronous);
+  started_ = false;
+  queued_.clear();
+  answers_.clear();
+  if (!view_) return;
+  View()->page()->setBackgroundColor(QColor::fromRgb(static_cast<QRgb>(background & 0xFFFFFF)));
+  playPending_ = true;
+  if (pageUp_) Play();
+}
+
+void Player::LoadPage() {
+  pageUp_ = false;
+  // The page lies in the engine's folder beside ruffle.js; it learns its
+  // player from its address. It loads as the player is made, so that Ruffle
+  // is up by the time the movie comes.
+  QUrl page = QUrl::fromLocalFile(QString::fromStdString(EngineFolder()) + QStringLiteral("/player.html"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("id"), QString::number(id_));
+  page.setQuery(query);
+  View()->load(page);
+}
+
+void Player::Play() {
+  playPending_ = false;
+  const QString colour = QColor::fromRgb(static_cast<QRgb>(background_ & 0xFFFFFF)).name().mid(1);
+  View()->page()->runJavaScript(QStringLiteral("velmiraPlay('%1')").arg(colour));
+}
+
+void Player::Unload() {
+  const bool hadMovie = !movie_.bytes.empty();
+  movie_ = PreparedMovie{};
+  started_ = false;
+  playPending_ = false;
+  queued_.clear();
+  if (view_ && hadMovie) LoadPage();  // a fresh page without the old movie
+}
+
+void Player::SetVariable(const WideString& name, const WideString& value) {
+  if (calls_ > 0) {
+    answers_.push_back(name);
+    answers_.push_back(value);
+    return;
+  }
+  queued_.push_back(name);
+  queued_.push_back(value);
+  Flush();
+}
+
+void Player::Flush() {
+  if (!pageUp_ || !view_ || queued_.empty()) return;
+  QJsonArray pairs;
+  for (const auto& v : queued_) pairs.append(Q(v));
+  queued_.clear();
+  const QString json = QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
+  View()->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
+}
+
+std::optional<WideString> Player::GetVariable(const WideString& name) {
+  if (!view_ || !pageUp_ || !started_ || !movie_.scripted || calls_ > 0) return std::nullopt;
+  struct State {
+    bool done = false;
+    QVariant value;
+    QEventLoop loop;
+  };
+  auto state = std::make_shared<State>();
+  QJsonArray arg{Q(name)};
+  const QString json = QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact));
+  std::weak_ptr<State> weak = state;
+  View()->page()->runJavaScript(QStringLiteral("velmiraGet(%1[0])").arg(json), [weak](const QVariant& v) {
+    if (auto s = weak.lock()) {
+      s->done = true;
+      s->value = v;
+      s->loop.quit();
+    }
+  });
+  QTimer::singleShot(5000, &state->loop, &QEventLoop::quit);
+  if (!state->done) state->loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!state->done || !state->value.canConvert<QString>() || state->value.isNull()) return std::nullopt;
+  const QString text = state->value.toString();
+  const auto colon = text.indexOf(QLatin1Char(':'));
+  if (colon < 0 || text.left(colon) == QLatin1String("undefined")) return std::nullopt;
+  return W(text.mid(colon + 1));
+}
+
+QByteArray Player::Serve(const QString& op, const QString&, bool& replyLater) {
+  replyLater = false;
+  if (op == QLatin1String("movie"))
+    return QByteArray(reinterpret_cast<const char*>(movie_.bytes.data()), static_cast<qsizetype>(movie_.bytes.size()));
+  if (op == QLatin1String("carrier")) {
+    static const Bytes carrier = CarrierMovie();
+    return QByteArray(reinterpret_cast<const char*>(carrier.data()), static_cast<qsizetype>(carrier.size()));
+  }
+  return {};
+}
+
+void Player::ServeLater(const QString& op, const QString& query, std::function<void(QByteArray)> reply) {
+  QTimer::singleShot(0, this, [this, op, query, reply = std::move(reply)] {
+    const QUrlQuery fields(query);
+    const auto field = [&](const char* key) { return fields.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    QPointer<Player> alive(this);
+    if (op == QLatin1String("fs")) {
+      ++calls_;
+      const std::size_t mark = answers_.size();
+      host_->FSCommand(W(field("c")), W(field("a")));
+      if (!alive) {
+        reply({});
+        return;
+      }
+      --calls_;
+      QJsonArray pairs;
+      for (std::size_t i = mark; i < answers_.size(); ++i) pairs.append(Q(answers_[i]));
+      answers_.resize(mark);
+      const QByteArray json = QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+      if (std::getenv("VELMIRA_ENGINE_LOG"))
+        qInfo("engine: fscommand %s -> %s", qUtf8Printable(field("c")), json.constData());
+      reply(json);
+    } else if (op == QLatin1String("call")) {
+      ++calls_;
+      const WideString answer = host_->FlashCall(W(field("r")));
+      if (!alive) {
+        reply({});
+        return;
+      }
+      --calls_;
+      reply(Q(answer).toUtf8());
+    } else if (op == QLatin1String("started")) {
+      reply({});
+      PageStarted();
+    } else if (op == QLatin1String("ready") || (op == QLatin1String("loaded") && !movie_.scripted)) {
+      reply({});
+      if (!started_) {
+        started_ = true;
+        host_->Started();
+      }
+    } else if (op == QLatin1String("print")) {
+      reply({});
+      host_->PrintRequested();
+    } else {
+      reply({});
+    }
+  });
+}
+
+void Player::PageStarted() {
+  pageUp_ = true;
+  if (playPending_) Play();
+  Flush();
+}
+
+bool Player::Print(QPrinter& printer) {
+  if (!view_) return false;
+  auto ok = std::make_shared<std::optional<bool>>();
+  QEventLoop loop;
+  const auto conn = connect(View(), &QWebEngineView::printFinished, &loop, [ok, &loop](bool success) {
+    *ok = success;
+    loop.quit();
+  });
+  View()->print(&printer);
+  if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(conn);
+  return ok->value_or(false);
+}
+
+bool Player::PrintToPdf(const QString& path) {
+  if (!view_) return false;
+  auto ok = std::make_shared<std::optional<bool>>();
+  QEventLoop loop;
+  const auto conn = connect(View()->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                            [ok, &loop](const QString&, bool success) {
+                              *ok = success;
+                              loop.quit();
+                            });
+  View()->page()->printToPdf(path);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(conn);
+  return ok->value_or(false);
+}
+
+void Player::WatchInput(QObject* child) {
+  if (child && child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool Player::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::ChildAdded) {
+    WatchInput(static_cast<QChildEvent*>(event)->child());
+    return false;
+  }
+  if (watched != view_ && watched->isWidgetType()) {
+    // The view's input widget: the movie gets every event; the host hears
+    // of left-button presses and moves with the button held.
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() == Qt::LeftButton) {
+        leftDown_ = true;
+        const QPoint p = e->position().toPoint();
+        QPointer<Player> alive(this);
+        host_->MouseDown(p.x(), p.y());
+        if (!alive) return true;
+      }
+    } else if (event->type() == QEvent::MouseMove) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->buttons() & Qt::LeftButton) {
+        const QPoint p = e->position().toPoint();
+        QPointer<Player> alive(this);
+        host_->MouseDrag(p.x(), p.y());
+        if (!alive) return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      leftDown_ = false;
+    }
+  }
+  return false;
+}
+
+} // namespace ruffle
+} // namespace flash
