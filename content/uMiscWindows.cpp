@@ -1,6 +1,7 @@
 // Window and video services of the viewer windows.
 #include "content/uMisc.h"
 
+#include "platform/Desktop.h"
 #include "platform/Files.h"
 #include "platform/video/VideoProbe.h"
 
@@ -24,9 +25,9 @@ void CenterOnWorkArea(QWidget* form) {
   if (!form) return;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  // A window's position is that of its frame; before it is first shown the
-  // frame is not known yet and the outer size is the window's own.
-  form->move(CenteredPosition(screen->availableGeometry(), form->frameGeometry().size()));
+  // A window's position is that of its frame, and its size the frame's: the
+  // one the window manager draws, known before the window is first shown.
+  desktop::MoveFrameTo(form, CenteredPosition(screen->availableGeometry(), desktop::OuterSize(form)));
 }
 
 bool CanRenderVideo(const AnsiString& fileName) {

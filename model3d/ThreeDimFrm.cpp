@@ -1,6 +1,7 @@
 #include "model3d/ThreeDimFrm.h"
 
 #include "content/uMisc.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -89,11 +90,16 @@ void TThreeDimForm::BuildMenu() {
 void TThreeDimForm::FormCreate() {
   setWindowTitle(text::ToQString(MediaCaption));
   try {
+    // The description's size is the outer one, with the frame that the
+    // window manager draws.
+    desktop::SetOuterSize(this, QSize(kFormWidth, kFormHeight));
+    HoldSize(size(), true);
     CenterOnWorkArea(this);
-    // a single frame: the user does not drag the window to another size
-    setFixedSize(kFormWidth, kFormHeight);
-    const int clientHeight = kFormHeight - MainMenu->sizeHint().height();
-    View = std::make_unique<TMeshView>(MediaDir + FileName, clientHeight, kFormWidth, kMaxScale, kMinScale);
+    // A single frame: the user does not drag the window to another size, but
+    // may maximize it (the window manager cannot be told both, so the size
+    // is held on resizing, below).
+    const int clientHeight = height() - MainMenu->sizeHint().height();
+    View = std::make_unique<TMeshView>(MediaDir + FileName, clientHeight, width(), kMaxScale, kMinScale);
     Surface = new TMeshSurface(*View, this);
     layout_->addWidget(Surface);
     UpdateZoomMenu();
@@ -204,6 +210,13 @@ void TThreeDimForm::mouseReleaseEvent(QMouseEvent* event) {
 void TThreeDimForm::showEvent(QShowEvent* event) {
   TPlayerForm::showEvent(event);
   if (Surface != nullptr) frameTimer_.start();
+}
+
+void TThreeDimForm::resizeEvent(QResizeEvent* event) {
+  TPlayerForm::resizeEvent(event);
+  // Maximized the view follows the new client size (the surface tells it);
+  // any other new size (an edge dragged) goes back to the window's own.
+  CheckHeldSize();
 }
 
 void TThreeDimForm::hideEvent(QHideEvent* event) {

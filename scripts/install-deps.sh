@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6openglwidgets6 libqt6printsupport6
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev libqt6opengl6-dev libqt6openglwidgets6 libqt6printsupport6
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libjpeg62-turbo-dev
   libsqlcipher-dev sqlcipher libssl-dev

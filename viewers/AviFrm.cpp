@@ -1,5 +1,6 @@
 #include "viewers/AviFrm.h"
 
+#include "platform/Desktop.h"
 #include "platform/Errors.h"
 
 #include <QCloseEvent>
@@ -62,8 +63,10 @@ TAviForm::~TAviForm() {
 }
 
 void TAviForm::MeasureFrame() {
-  FrameWidth = frameGeometry().width() - width();
-  FrameHeight = frameGeometry().height() - height() + menuHeight_;
+  // The frame that the window manager draws, known before the first show.
+  const QMargins frame = desktop::FrameExtents(this);
+  FrameWidth = frame.left() + frame.right();
+  FrameHeight = frame.top() + frame.bottom() + menuHeight_;
 }
 
 void TAviForm::PlaceChildren() {

@@ -105,7 +105,9 @@ void TFigureSwfForm::FormCreate() {
     FlashPlayer->OnMouseMoveEx = [this](flash::TFlashPlayerControl*, int, int) { FormMouseMove(true); };
     FlashPlayer->OnMouseDownEx = [this](flash::TFlashPlayerControl*, int x, int y) { FormMouseDown(x, y); };
     FlashPlayer->OnFSCommand = [this](flash::TFlashPlayerControl* sender, const WideString& command,
-                                      const WideString& args) { FlashFSCommand(sender, command, args); };
+                                      const WideString& args) {
+      ServeMovieEvent([this, sender, command, args] { FlashFSCommand(sender, command, args); });
+    };
     FlashPlayer->OnFlashCall = [this](flash::TFlashPlayerControl* sender, const WideString& request) {
       FlashFlashCall(sender, request);
     };

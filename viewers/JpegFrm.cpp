@@ -1,6 +1,7 @@
 #include "viewers/JpegFrm.h"
 
 #include "content/uMisc.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -127,19 +128,19 @@ void TJpegForm::SetClientWidth(int w) {
   // its extra line from the outer height.
   const int ch = ClientHeight();
   resize(w, ch + MenuHeight(w));
+  heldClient_ = size();
   Layout();
 }
 
 void TJpegForm::SetClientHeight(int h) {
   resize(width(), h + MenuHeight(width()));
+  heldClient_ = size();
   Layout();
 }
 
 int TJpegForm::OuterHeight() const {
-  // Before the window is shown its frame is not known yet; the caption bar
-  // is estimated from the style then.
-  if (isVisible()) return frameGeometry().height();
-  return height() + style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  // The frame that the window manager draws, also before the first show.
+  return desktop::OuterSize(const_cast<TJpegForm*>(this)).height();
 }
 
 void TJpegForm::RemoveMaximizeButton() {
@@ -173,9 +174,16 @@ void TJpegForm::FormCreate() {
   try {
     if (!Stream) throw Exception("no picture");
     Viewer = std::make_unique<TJpegViewer>(*Stream, this);
+    // Told after the drawing that found it, outside any paint.
+    Viewer->OnDecodeFailed = [this] {
+      QMetaObject::invokeMethod(
+          this, [] { MessageDlg("Невозможно показать изображение в этом масштабе."_cp, TMsgDlgType::mtWarning); },
+          Qt::QueuedConnection);
+    };
     CenterOnWorkArea(this);
-    // The border stays as the window system draws it: X11 has no frame that
-    // refuses edge dragging but still maximizes; the view handles any size.
+    // The border stays sizeable for the window manager, which offers no
+    // maximizing otherwise: the size the view engine set is held on
+    // resizing (resizeEvent) instead.
     UpdateMenu();
   } catch (...) {
     MessageDlg("Невозможно загрузить изображение."_cp, TMsgDlgType::mtWarning);
@@ -310,6 +318,12 @@ void TJpegForm::closeEvent(QCloseEvent* event) {
 void TJpegForm::paintEvent(QPaintEvent*) {}
 
 void TJpegForm::resizeEvent(QResizeEvent*) {
+  // The size that the view engine gave the window stays; it may be
+  // maximized where it kept its maximize button.
+  if (!IsObjectInvalid(Viewer) && !Closing) {
+    HoldSize(heldClient_, HasMaximizeButton());
+    CheckHeldSize();
+  }
   Layout();
   FormResize();
   leftMaximized_ = false;

@@ -97,5 +97,6 @@ private:
   void Layout();
 
   QWidget* client_ = nullptr;
+  QSize heldClient_;  // the window's size as the view engine set it
   bool leftMaximized_ = false;  // the user has just left the maximized state
 };

@@ -115,7 +115,9 @@ TSwfForm::TSwfForm(QWidget* owner, TOpenMediaEvent onOpenMedia, const AnsiString
     view->setFocus();
   }
   ShPlayer->OnFSCommand = [this](flash::TFlashPlayerControl* sender, const WideString& command,
-                                 const WideString& args) { ShPlayerFSCommand(sender, command, args); };
+                                 const WideString& args) {
+    ServeMovieEvent([this, sender, command, args] { ShPlayerFSCommand(sender, command, args); });
+  };
   ShPlayer->OnFlashCall = [this](flash::TFlashPlayerControl* sender, const WideString& request) {
     ShPlayerFlashCall(sender, request);
   };

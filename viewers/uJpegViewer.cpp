@@ -392,11 +392,15 @@ void TJpegViewer::DrawInRect(const jpegview::TRect& r) {
     drawing_ = false;
   }
   // A picture whose data fail to decode although its header was read draws
-  // nothing: the view keeps what it shows (white or the placeholder).
-  if (const QImage* bitmap = Image->Bitmap(); bitmap && r.Width() > 0 && r.Height() > 0) {
+  // nothing: the view keeps what it shows (white or the placeholder), and
+  // the window is told once.
+  const int decodings = Image->Decodings();
+  const QImage* bitmap = Image->Bitmap();
+  if (bitmap && r.Width() > 0 && r.Height() > 0) {
     QPainter p(&canvas);
     p.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), *bitmap);
   }
+  if (!bitmap && Image->Decodings() != decodings && OnDecodeFailed) OnDecodeFailed();
   Show();
 }
 

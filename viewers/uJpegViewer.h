@@ -185,6 +185,9 @@ public:
   // Called while the placeholder is on the screen, just before the picture
   // is decoded at a new scale.
   std::function<void()> OnDecoding;
+  // Called once a scale, when the picture cannot be decoded at it (too
+  // large to hold, or its data broken): the view stays as it was.
+  std::function<void()> OnDecodeFailed;
 
   IJpegViewerHost* Form = nullptr;
   int MaxW = 0;

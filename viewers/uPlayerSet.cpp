@@ -4,6 +4,7 @@
 #include "content/uDecryptor.h"
 #include "content/uMisc.h"
 #include "model3d/ThreeDimFrm.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -15,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -86,6 +88,17 @@ const QScreen& PrimaryScreen() {
   return *screen;
 }
 
+// Gives the window the stay-on-top style, on its native window when that
+// exists already, without re-creating it: QWidget::setWindowFlags re-parents
+// the window, and re-parenting a window that holds an OpenGL surface marks its
+// parent, the main window, as composing OpenGL content, after which the main
+// window's own repaints no longer reach the screen.
+void StayOnTop(TPlayerForm* w) {
+  const Qt::WindowFlags flags = w->windowFlags() | Qt::WindowStaysOnTopHint;
+  w->overrideWindowFlags(flags);
+  if (QWindow* native = w->windowHandle()) native->setFlags(flags);
+}
+
 } // namespace
 
 TPlayerSet::TPlayerSet(QWidget* owner) : OwnerForm(owner), self_(std::make_shared<TPlayerSet*>(this)) {}
@@ -155,10 +168,8 @@ int TPlayerSet::OpenMedia(const AnsiString& fileName, const AnsiString& mediaTyp
 
     if (found) {
       if (!IsOfKind(found, kind)) throw Exception("the media id is shown by a window of another kind");
-      found->setWindowState(found->windowState() &
-                            ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-      found->raise();
       if (kind == TWindowKind::Model) found->show();
+      found->BringToFront();
       return omOk;
     }
 
@@ -191,8 +202,8 @@ int TPlayerSet::OpenMedia(const AnsiString& fileName, const AnsiString& mediaTyp
 
     // On top of other windows, with a taskbar entry of its own (a top-level
     // window, not a tool window); set before it is first shown.
-    w->setWindowFlags(w->windowFlags() | Qt::WindowStaysOnTopHint);
-    w->move(cascade_.Place(restart, w->frameGeometry().size(), screenSize, screen.availableGeometry()));
+    StayOnTop(w);
+    desktop::MoveFrameTo(w, cascade_.Place(restart, desktop::OuterSize(w), screenSize, screen.availableGeometry()));
     w->show();
     return omOk;
   } catch (...) {

@@ -11,10 +11,13 @@
 namespace jpeg {
 namespace {
 
-// Pictures above this many pixels are refused rather than decoded: the
-// coefficient buffers of a progressive picture and the decoded image grow
-// with it, and the book's pictures are far smaller.
+// Decoded images above this many pixels are refused: the image is held
+// whole. The limit is on what is decoded, so a large photograph still
+// decodes at a reduced scale.
 constexpr unsigned long long kMaxPixels = 1ull << 26;
+// What libjpeg may allocate for one picture; the coefficient buffers of a
+// progressive picture grow with its full size, whatever the scale.
+constexpr long kMaxDecoderMemory = 1024L * 1024 * 1024;
 
 // libjpeg reports a fatal error through error_exit, which must not return.
 // Ours jumps back to the routine that started the work; that routine holds
@@ -83,14 +86,16 @@ void CmykRowToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool inverted)
 
 void DecodeInto(jpeg_decompress_struct& cinfo, int scaleDenom, bool blockSmoothing, QImage* out) {
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  if (static_cast<unsigned long long>(cinfo.image_width) * cinfo.image_height > kMaxPixels)
-    Fail(common, JERR_IMAGE_TOO_BIG);
-
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   cinfo.scale_num = 1;
   cinfo.scale_denom = static_cast<unsigned int>(scaleDenom);
   cinfo.do_block_smoothing = blockSmoothing ? TRUE : FALSE;
+  // Beyond the limit libjpeg ends with an error (it has no backing store).
+  cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+  jpeg_calc_output_dimensions(&cinfo);
+  if (static_cast<unsigned long long>(cinfo.output_width) * cinfo.output_height > kMaxPixels)
+    Fail(common, JERR_IMAGE_TOO_BIG);
   jpeg_start_decompress(&cinfo);
 
   *out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),

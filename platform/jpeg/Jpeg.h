@@ -29,7 +29,8 @@ bool IsValidHeader(const std::uint8_t* data, std::size_t size);
 // scale answers nullopt). Colour and grey pictures give Format_RGB888, CMYK
 // pictures Format_RGB32. blockSmoothing smooths the blocks of a progressive
 // picture (print quality). nullopt for anything libjpeg cannot decode or a
-// picture too large to hold.
+// picture too large to hold at that scale (more than 2^26 pixels decoded,
+// or more decoder memory than one picture may take).
 std::optional<QImage> Decode(const std::uint8_t* data, std::size_t size, int scaleDenom = 1,
                              bool blockSmoothing = false);
 

@@ -4,7 +4,9 @@
 // in its state; a model that does not read gives one warning.
 #include "ModelText.h"
 #include "TestSupport.h"
+#include "content/uMisc.h"
 #include "model3d/ThreeDimFrm.h"
+#include "platform/Desktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +14,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +68,21 @@ void Mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton butto
   QApplication::sendEvent(target, &event);
 }
 
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// The window manager's frame of a shown window, once it is drawn.
+QRect Frame(QWidget* w) {
+  EXPECT_TRUE(WaitFor([&] { return !w->windowHandle()->frameMargins().isNull(); }));
+  return w->frameGeometry();
+}
+
 bool IsBackground(QRgb c) { return qAbs(qRed(c) - 230) <= 2 && qAbs(qGreen(c) - 230) <= 2 && qAbs(qBlue(c) - 232) <= 2; }
 
 TEST_F(ThreeDimFormTest, OpensWithItsCaptionMenuAndSize) {
@@ -67,8 +91,9 @@ TEST_F(ThreeDimFormTest, OpensWithItsCaptionMenuAndSize) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Трёхмерная модель"));
   EXPECT_EQ(form->parentWidget(), owner.get());
   EXPECT_TRUE(form->isWindow());
-  EXPECT_EQ(form->size(), QSize(870, 640));
-  EXPECT_EQ(form->minimumSize(), form->maximumSize());  // a single, fixed frame
+  // 870 by 640 with the frame the window manager draws, centred as a whole.
+  EXPECT_EQ(desktop::OuterSize(form), QSize(870, 640));
+  EXPECT_NE(form->minimumSize(), form->maximumSize());  // it can be maximized
   ASSERT_NE(form->View, nullptr);
   EXPECT_FLOAT_EQ(form->View->MaxScale, 1.690000057220459f);
   EXPECT_FLOAT_EQ(form->View->MinScale, 0.5917159914970398f);
@@ -112,8 +137,8 @@ TEST_F(ThreeDimFormTest, RendersTheModelContinuouslyWhileVisible) {
 
   EXPECT_TRUE(form->Rendering());
   const int before = form->Surface->FramesPainted();
-  QTest::qWait(150);
-  EXPECT_GT(form->Surface->FramesPainted(), before + 2);
+  EXPECT_TRUE(WaitFor([&] { return form->Surface->FramesPainted() > before + 2; }))
+      << "no frames follow while the window is visible";
 
   form->hide();
   EXPECT_FALSE(form->Rendering());
@@ -236,6 +261,37 @@ TEST_F(ThreeDimFormTest, MouseDragTurnsTheModel) {
 }
 
 // Closing only hides the window; shown again it has its orientation and zoom.
+// On the desktop: the frame is 870 by 640 and centred in the work area;
+// dragging an edge gives no other size; maximizing makes the view follow the
+// new client size, and restoring brings the window's own size back.
+TEST_F(ThreeDimFormTest, OuterSizeHeldMaximizeFollowed) {
+  TThreeDimForm* form = OpenShown();
+  const QRect frame = Frame(form);
+  EXPECT_EQ(frame.size(), QSize(870, 640));
+  EXPECT_EQ(frame.topLeft(), CenteredPosition(QGuiApplication::primaryScreen()->availableGeometry(), frame.size()));
+  const QSize own = form->size();
+  const std::string id = std::to_string(form->windowHandle()->winId());
+
+  // The window manager resizes it as a dragged edge would.
+  ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -e 0,-1,-1,500,300").c_str()), 0);
+  WaitFor([&] { return form->size() != own; }, 2000);  // the window manager's answer, however brief
+  EXPECT_TRUE(WaitFor([&] { return form->size() == own && Frame(form).size() == QSize(870, 640); }))
+      << "the window took another size";
+
+  ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return form->isMaximized() && form->width() > own.width(); })) << "not maximized";
+  EXPECT_TRUE(WaitFor([&] {
+    return form->View->ViewWidth == form->Surface->width() && form->View->ViewHeight == form->Surface->height() &&
+           form->Surface->height() > own.height() - form->MainMenu->height();
+  })) << "the view does not follow the client area";
+  QTest::qWait(300);  // a maximized window keeps the window manager's size
+  EXPECT_TRUE(form->isMaximized());
+
+  ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return !form->isMaximized() && form->size() == own; }));
+  EXPECT_TRUE(WaitFor([&] { return form->View->ViewWidth == form->Surface->width(); }));
+}
+
 TEST_F(ThreeDimFormTest, ClosingHidesAndShowingAgainKeepsTheState) {
   struct Close {
     const char* name;

@@ -1,6 +1,7 @@
 // The video window: its size from the video's (whatever the default size),
 // the height that follows the width, the menus, the end of the video, files
 // that do not play and closing.
+#include "platform/Desktop.h"
 #include "viewers/AviFrm.h"
 
 #include "VideoTestSupport.h"
@@ -64,8 +65,12 @@ TEST_F(AviFormTest, OpensAtTheVideosSizeWhateverTheDefaultSize) {
     EXPECT_EQ(form->Viewer->GetVideoHeight(), c.videoHeight);
     EXPECT_EQ(form->DefaultWidth, c.defaultWidth);
     EXPECT_EQ(form->DefaultHeight, c.defaultHeight);
-    // The frame is what lies around the client area: here the menu bar.
-    EXPECT_EQ(form->FrameHeight - form->FrameWidth, form->MainMenu->height());
+    // The frame is what lies around the client area: the window manager's
+    // frame, known before the first show, and the menu bar.
+    const QMargins frame = desktop::FrameExtents(form);
+    EXPECT_GT(frame.top(), 0);
+    EXPECT_EQ(form->FrameWidth, frame.left() + frame.right());
+    EXPECT_EQ(form->FrameHeight, frame.top() + frame.bottom() + form->MainMenu->height());
     delete form;
   }
 }

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <QTest>
 #include <filesystem>
 #include "JpegFixture.h"
 
@@ -185,6 +186,34 @@ TEST_F(JpegFormTest, AnyMouseButtonDragsAboveTheMinimumLevel) {
   EXPECT_EQ(f->Viewer->DrawRect.Left, left - 10);
   send(QEvent::MouseButtonRelease, {40, 50}, Qt::MiddleButton);
   EXPECT_FALSE(f->Viewer->Dragging);
+}
+
+// A photograph of 9000 by 8000 pixels (more than 2^26 at full size) opens
+// at a reduced scale like any other; only the full size, too large to hold,
+// cannot be shown, which a box says once.
+TEST_F(JpegFormTest, VeryLargePictureShowsReducedAndSaysWhereItCannot) {
+  TJpegForm* f = Open(testing_support::SolidJpeg(9000, 8000, qRgb(200, 40, 40), 50));
+  ASSERT_TRUE(f->Viewer);
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 30000));
+  QApplication::processEvents();
+  EXPECT_TRUE(f->Viewer->Image->HasBitmap()) << "the picture stays blank";
+  const QImage& view = f->Viewer->Surface();
+  const QRgb centre = view.pixel(view.width() / 2, view.height() / 2);
+  EXPECT_NEAR(qRed(centre), 200, 8);
+  EXPECT_NEAR(qGreen(centre), 40, 8);
+  EXPECT_TRUE(dialogs.boxes().empty());
+
+  while (f->Viewer->Level < 3) ASSERT_TRUE(f->Viewer->ZoomIn());
+  QApplication::processEvents();
+  EXPECT_TRUE(f->Viewer->Image->HasBitmap());  // half size: 4500 by 4000
+  EXPECT_TRUE(dialogs.boxes().empty());
+  ASSERT_TRUE(f->Viewer->ZoomIn());  // full size
+  f->Viewer->Draw();                  // drawn again: still told only once
+  QApplication::processEvents();
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].kind, "warning");
+  EXPECT_EQ(dialogs.boxes()[0].text, "Невозможно показать изображение в этом масштабе."_cp);
 }
 
 TEST_F(JpegFormTest, UnreadablePictureWarnsAndTheWindowFreesItself) {

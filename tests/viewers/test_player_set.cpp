@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -122,8 +124,18 @@ protected:
     return set->OpenMedia(text::Utf8ToAnsi(file), type, id, text::Utf8ToAnsi(userFolder));
   }
   QPoint Next() const { return {set->Cascade().NextLeft, set->Cascade().NextTop}; }
+  // The window's frame as the window manager has drawn it, once shown.
+  static QRect Frame(QWidget* w) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
+    if (!w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+      QDeadlineTimer deadline(30000);
+      while (w->windowHandle()->frameMargins().isNull() && !deadline.hasExpired()) QTest::qWait(10);
+    }
+    return w->frameGeometry();
+  }
+  static QPoint FramePos(QWidget* w) { return Frame(w).topLeft(); }
   static QPoint Centred(QWidget* w) {
-    return CenteredPosition(QGuiApplication::primaryScreen()->availableGeometry(), w->frameGeometry().size());
+    return CenteredPosition(QGuiApplication::primaryScreen()->availableGeometry(), Frame(w).size());
   }
 
   std::unique_ptr<QWidget> owner;
@@ -162,7 +174,7 @@ TEST_P(PlayerSetKindTest, FileAndTypeChooseTheWindow) {
   if (c.kind != Kind::Model) {
     EXPECT_TRUE(w->isVisible());
   }
-  EXPECT_EQ(w->pos(), Centred(w));
+  EXPECT_EQ(FramePos(w), Centred(w));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,16 +253,16 @@ TEST_F(PlayerSetTest, NewWindowsCascade) {
   ASSERT_EQ(Open("a.dfg", "table", "1"), omOk);
   TPlayerForm* first = set->Players().at(0);
   const QPoint start = Centred(first);
-  EXPECT_EQ(first->pos(), start);
+  EXPECT_EQ(FramePos(first), start);
   EXPECT_EQ(Next(), start);
   ASSERT_EQ(Open("b.dfg", "table", "2"), omOk);
-  EXPECT_EQ(set->Players().at(1)->pos(), start + QPoint(30, 30));
+  EXPECT_EQ(FramePos(set->Players().at(1)), start + QPoint(30, 30));
   // An opening that finds no window kind still moves the cascade on.
   Content("data/table/n.uyt", Content::Garbage);
   EXPECT_EQ(Open("n.uyt", "table", "9"), omUnknownType);
   EXPECT_EQ(Next(), start + QPoint(60, 60));
   ASSERT_EQ(Open("c.dfg", "table", "3"), omOk);
-  EXPECT_EQ(set->Players().at(2)->pos(), start + QPoint(90, 90));
+  EXPECT_EQ(FramePos(set->Players().at(2)), start + QPoint(90, 90));
 }
 
 TEST_F(PlayerSetTest, ClosedWindowsLeaveTheSetAndTheCascadeRestarts) {
@@ -263,7 +275,7 @@ TEST_F(PlayerSetTest, ClosedWindowsLeaveTheSetAndTheCascadeRestarts) {
   EXPECT_TRUE(set->Players().empty());
   ASSERT_EQ(Open("b.dfg", "table", "2"), omOk);
   TPlayerForm* w = set->Players().at(0);
-  EXPECT_EQ(w->pos(), Centred(w));
+  EXPECT_EQ(FramePos(w), Centred(w));
   EXPECT_EQ(Next(), Centred(w));
 }
 

@@ -307,15 +307,33 @@ TEST_F(SwfFormTest, OpenResultsAreReported) {
   delete w;
 }
 
-TEST_F(SwfFormTest, MovieCommandsReachTheWindowFromTheFirstFrame) {
+TEST_F(SwfFormTest, FirstFrameCommandsWaitForTheWindowToOpen) {
   Options o;
   o.movie = Movie([](swfgen::Script& s) { s.fscommand("open_file", "b.dfg animation 5").fscommand("print_false", ""); });
+  std::vector<std::size_t> boxesAtOpen;
   TSwfForm* w = Make(o);
+  auto open = w->OnOpenMedia;
+  w->OnOpenMedia = [&, open](const AnsiString& f, const AnsiString& t, const AnsiString& id, const AnsiString& u) {
+    boxesAtOpen.push_back(boxes().size());
+    return open(f, t, id, u);
+  };
+  // Made but not open yet: nothing has been served.
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(w->HeldMovieEvents(), 2u);
+  w->show();
+  EXPECT_TRUE(calls.empty());  // not inside the showing either
+  QCoreApplication::processEvents();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].file, "b.dfg");
   EXPECT_EQ(calls[0].type, "animation");
   EXPECT_EQ(calls[0].id, "5");
+  EXPECT_EQ(boxesAtOpen, std::vector<std::size_t>{0u});  // in the movie's order: the opening before the box
   EXPECT_EQ(Boxes(), std::vector<std::string>{"error:" + kNoPrinter});
+  EXPECT_EQ(w->HeldMovieEvents(), 0u);
+  // Once open, the movie's commands are served as they come.
+  w->ShPlayer->OnFSCommand(w->ShPlayer, u"print_false", u"");
+  EXPECT_EQ(boxes().size(), 2u);
   delete w;
 }
 
