@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -59,6 +60,17 @@ public:
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
+    // The players live on the GUI thread, and so does their serving.
+    if (QThread::currentThread() != thread()) {
+      QPointer<QWebEngineUrlRequestJob> guard(job);
+      QMetaObject::invokeMethod(
+          this, [this, guard] { if (guard) Dispatch(guard.data()); }, Qt::QueuedConnection);
+      return;
+    }
+    Dispatch(job);
+  }
+
+  void Dispatch(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     // velmira://player/<id>/<op>?<fields>
     const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <QImage>
 #include <QPrinter>
 #include <QElapsedTimer>
@@ -66,6 +67,7 @@ protected:
     layout->addWidget(player->Widget());
     window.show();
     player->OnFSCommand = [this](flash::TFlashPlayerControl* p, const WideString& c, const WideString& a) {
+      EXPECT_EQ(QThread::currentThread(), qApp->thread());  // every event on the GUI thread
       events.push_back(U(c) + "|" + U(a));
       if (onCommand) onCommand(p, U(c));
     };

@@ -45,6 +45,7 @@ void ProgramRunner::Start() {
     vars.erase("VELMIRA_DIALOG_LOG");
   else
     vars["VELMIRA_DIALOG_LOG"] = path("boxes.log");
+  if (!vars.count("DBUS_SESSION_BUS_ADDRESS")) vars["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";  // as gui_main.cpp
   for (const auto& [k, v] : env) vars[k] = v;
   for (const auto& k : unset) vars.erase(k);
   if (user) {

@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<QApplication> app;
   if (!listing) {
     KeepOpenGLDriverLoaded();
+    // The web engine's views ask for the accessibility bus; on a virtual
+    // desktop without a session bus that would start (fork) a bus of its
+    // own, which can hang under the sanitizers. No bus here: it fails at once.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     flash::PrepareApplication();
     app = std::make_unique<QApplication>(argc, argv);
   }
