@@ -154,8 +154,9 @@ Bytes PrologueActions(bool carrier) {
   // __velmiraCallJS, the movie's own calls to the host.
   a.EI().Str("__velmiraCallJS").EI().Str("call").GetMember().SetMember();
   // _level0.__velmiraFS(command, args): the command goes to the host at
-  // once; the answers it gives come back as name, value, name, value... and
-  // are set before the call returns.
+  // once; the answers it gives come back as name, value, name, value...
+  // (each value behind the page's marker character) and are set before the
+  // call returns.
   {
     Asm body;
     body.Str("__vr").Str("__va").Get().Str("__vc").Get().Str("__velmiraFS").Int(3).EI().Str("__velmiraCallJS")
@@ -164,7 +165,8 @@ Bytes PrologueActions(bool carrier) {
     body.Label("loop");
     body.Str("__vi").Get().Str("__vr").Get().Str("length").GetMember().Less2().Not().If("end");
     body.Str("__vr").Get().Str("__vi").Get().GetMember();
-    body.Str("__vr").Get().Str("__vi").Get().Int(1).Add2().GetMember();
+    // The value behind the page's marker character: value.substr(1).
+    body.Int(1).Int(1).Str("__vr").Get().Str("__vi").Get().Int(1).Add2().GetMember().Str("substr").CallMethod();
     body.Set();
     body.Str("__vi").Str("__vi").Get().Int(2).Add2().Set();
     body.Jump("loop");
@@ -181,7 +183,7 @@ Bytes PrologueActions(bool carrier) {
   };
   {
     Asm body;
-    name(body).Str("__vv").Get().Set();
+    name(body).Int(1).Int(1).Str("__vv").Get().Str("substr").CallMethod().Set();  // behind the marker
     a.Str("_level0").Get().Str("__velmiraSet").Function({"__vn", "__vv"}, body).SetMember();
   }
   {

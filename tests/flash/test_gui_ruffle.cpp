@@ -124,6 +124,28 @@ TEST_P(RuffleCompressionTest, TheAnswerIsThereForTheVeryNextAction) {
   EXPECT_EQ(events, (std::vector<std::string>{"ask|", "seen|42", "ask2|", "seen|43"}));
 }
 
+// Answers are texts as the host gave them, the empty one included (an empty
+// folder's file list, a cleared log-in): never null or undefined.
+TEST_F(RuffleTest, AnswersKeepTheirTextsEmptyOnesIncluded) {
+  onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
+    if (c == "ask") {
+      p->SetFlashVars(u"empty=");
+      p->SetFlashVars(u"blank= ");
+      p->SetFlashVars(u"word=null");
+    }
+  };
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight);
+  auto& f = m.frame();
+  f.fscommand("ask", "");
+  for (const char* name : {"empty", "blank", "word"})
+    f.push("FSCommand:seen").getVariable(name).typeOf().push(":").stringAdd().getVariable(name).stringAdd().getURL2(0);
+  f.stop();
+  Load(*player, m, swfgen::Compression::None);
+  ASSERT_TRUE(WaitForEvents(4));
+  EXPECT_EQ(events, (std::vector<std::string>{"ask|", "seen|string:", "seen|string: ", "seen|string:null"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, RuffleCompressionTest,
                          ::testing::Values(swfgen::Compression::None, swfgen::Compression::Zlib,
                                            swfgen::Compression::Lzma));
