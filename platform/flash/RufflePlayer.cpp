@@ -237,10 +237,13 @@ void Player::LoadPage() {
   View()->load(page);
 }
 
+QString Player::BackgroundName() const {
+  return QColor::fromRgb(static_cast<QRgb>(background_ & 0xFFFFFF)).name().mid(1);
+}
+
 void Player::Play() {
   playPending_ = false;
-  const QString colour = QColor::fromRgb(static_cast<QRgb>(background_ & 0xFFFFFF)).name().mid(1);
-  View()->page()->runJavaScript(QStringLiteral("velmiraPlay('%1')").arg(colour));
+  View()->page()->runJavaScript(QStringLiteral("velmiraPlay('%1')").arg(BackgroundName()));
 }
 
 void Player::Unload() {
@@ -341,8 +344,9 @@ void Player::ServeLater(const QString& op, const QString& query, std::function<v
       --calls_;
       reply(Q(answer).toUtf8());
     } else if (op == QLatin1String("started")) {
-      reply({});
-      PageStarted();
+      // The page asks for its movie in this reply: a script run into the
+      // page while it still waits for a reply can be lost.
+      reply(PageStarted().toUtf8());
     } else if (op == QLatin1String("ready") || (op == QLatin1String("loaded") && !movie_.scripted)) {
       reply({});
       if (!started_) {
@@ -358,10 +362,16 @@ void Player::ServeLater(const QString& op, const QString& query, std::function<v
   });
 }
 
-void Player::PageStarted() {
+QString Player::PageStarted() {
   pageUp_ = true;
-  if (playPending_) Play();
-  Flush();
+  QString play;
+  if (playPending_) {
+    playPending_ = false;
+    play = BackgroundName();
+  }
+  // Variables set before the page was up go in once the reply is through.
+  QTimer::singleShot(0, this, [this] { Flush(); });
+  return play;
 }
 
 bool Player::Print(QPrinter& printer) {

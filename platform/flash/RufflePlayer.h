@@ -89,7 +89,10 @@ protected:
 private:
   void LoadPage();
   void Play();
-  void PageStarted();
+  // The page is up: answers the background colour of a movie waiting to be
+  // played (the page then plays it), or an empty text.
+  QString PageStarted();
+  QString BackgroundName() const;
   void Flush();
   void WatchInput(QObject* child);
 
