@@ -1,5 +1,6 @@
 #include "platform/flash/RuffleMovie.h"
 
+#include "platform/flash/LittleEndian.h"
 #include "platform/flash/SwfRewrite.h"
 
 #include <map>
@@ -10,14 +11,11 @@
 namespace flash::ruffle {
 namespace {
 
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using flash::le::Put16;
+using flash::le::Put32;
+using flash::le::U16;
+using flash::le::U32;
+
 
 // A small action assembler: records, and branches to labels within one
 // block (function bodies are blocks of their own).

@@ -10,6 +10,7 @@
 // the new lengths are known, each is written again as the distance between
 // the new positions of the same two places. Both places must be the start
 // of a record or the end of the decoded records, or the block is refused.
+#include "platform/flash/LittleEndian.h"
 #include "platform/flash/SwfRewrite.h"
 
 #include "platform/flash/SwfReader.h"
@@ -25,6 +26,11 @@
 
 namespace flash::swf {
 namespace {
+
+using flash::le::Put16;
+using flash::le::Put32;
+using flash::le::U16;
+using flash::le::U32;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -76,18 +82,6 @@ void Require(bool ok) {
   if (!ok) throw Refused{};
 }
 
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
   b[at] = static_cast<std::uint8_t>(v);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);

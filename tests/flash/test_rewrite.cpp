@@ -3,6 +3,7 @@
 // ones, record by record: each fscommand must have become the call of the
 // host's function, everything else must have stayed, and every branch, code
 // size, block size and skip count must still reach the record it reached.
+#include "platform/flash/LittleEndian.h"
 #include "FlashTestUtil.h"
 
 #include "platform/flash/SwfReader.h"
@@ -21,16 +22,11 @@ namespace swf = flash::swf;
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) { return U16(p) | std::uint32_t(U16(p + 2)) << 16; }
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using flash::le::Put16;
+using flash::le::Put32;
+using flash::le::U16;
+using flash::le::U32;
+
 void PutText(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
   b.push_back(0);
