@@ -3,10 +3,13 @@
 # (openbox), as a user's desktop would have one: stacking, focus, frames,
 # maximizing and resizing are the window manager's real ones.
 #
-#   with-desktop.sh [--bare] [--size WxH] command args...
+#   with-desktop.sh [--bare] [--no-leak-check] [--size WxH] command args...
 #
 # --bare: the display without a window manager (for the few cases that need
-# one). The display number is free at the time of the start; DISPLAY is set
+# one). --no-leak-check: under AddressSanitizer, the command (and the
+# programs it starts) run without the leak checker: its stop-the-world
+# tracer crashes now and then on the web engine's threads as such a process
+# ends, which would fail a case whose checks all passed. The display number is free at the time of the start; DISPLAY is set
 # for the command. The command's exit status is returned; the display and
 # the window manager end with it.
 set -uo pipefail
@@ -16,6 +19,7 @@ size=1280x1024
 while [ $# -gt 0 ]; do
   case "$1" in
     --bare) bare=1; shift ;;
+    --no-leak-check) export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"; shift ;;
     --size) size=$2; shift 2 ;;
     *) break ;;
   esac
