@@ -72,6 +72,7 @@ public:
 
   void Dispatch(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
+    if (std::getenv("VELMIRA_ENGINE_LOG")) qInfo("engine: request %s", qUtf8Printable(url.path()));
     // velmira://player/<id>/<op>?<fields>
     const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (url.host() != QLatin1String("player") || parts.size() != 2) {

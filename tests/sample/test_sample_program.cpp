@@ -16,6 +16,11 @@ using namespace testing_support;
 
 namespace {
 
+// Each window's page compiles the engine's WebAssembly module on its own
+// (about 15 MB): on a loaded machine, and under the sanitizers, a movie may
+// take far longer to come up than on a user's desktop.
+constexpr std::chrono::seconds kMovieUp{150};
+
 struct Point {
   int x = 0, y = 0;
 };
@@ -40,7 +45,7 @@ const sample::MovieButton& ButtonFor(const sample::MovieLayout& l, const std::st
 ::testing::AssertionResult ClickButton(const desktop::Area& a, const sample::MovieLayout& l,
                                        const sample::MovieButton& b) {
   const Point corner = OnScreen(a, l, b.x + 4, b.y + 4);
-  if (!desktop::WaitForScreen(corner.x, corner.y, b.rgb))
+  if (!desktop::WaitForScreen(corner.x, corner.y, b.rgb, kMovieUp))
     return ::testing::AssertionFailure() << "the button " << b.label << " is not on the screen";
   const Point middle = OnScreen(a, l, b.x + b.width / 2.0, b.y + b.height / 2.0);
   desktop::Click(middle.x, middle.y);
@@ -76,7 +81,7 @@ protected:
 
 TEST_F(SampleProgramTest, TheMenuIsDrawnAndItsButtonsAndTheTablesAreServed) {
   const Point title = OnScreen(area, menu, menu.title.x + menu.title.width - 10, menu.title.y + menu.title.height - 6);
-  EXPECT_TRUE(desktop::WaitForScreen(title.x, title.y, menu.title.rgb)) << "no title area in the main window";
+  EXPECT_TRUE(desktop::WaitForScreen(title.x, title.y, menu.title.rgb, kMovieUp)) << "no title area in the main window";
 
   // The windows of the start; the photograph closed by the user.
   const auto table = desktop::WaitForWindow(run.pid(), "^Таблица$");
@@ -115,7 +120,7 @@ TEST_F(SampleProgramTest, TheVocabularyOpensFromTheMenuAndClosesItself) {
   const auto vocabArea = desktop::ClientArea(*vocab);
   ASSERT_TRUE(vocabArea);
   const Point tab = OnScreen(*vocabArea, words, words.title.x + words.title.width - 10, words.title.y + words.title.height - 6);
-  EXPECT_TRUE(desktop::WaitForScreen(tab.x, tab.y, words.title.rgb)) << "the vocabulary's movie is not drawn";
+  EXPECT_TRUE(desktop::WaitForScreen(tab.x, tab.y, words.title.rgb, kMovieUp)) << "the vocabulary's movie is not drawn";
   ASSERT_TRUE(ClickButton(*vocabArea, words, ButtonFor(words, "app_exit")));
   EXPECT_TRUE(desktop::WaitUntilGone(*vocab));
 

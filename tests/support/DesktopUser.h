@@ -64,7 +64,7 @@ void Close(XWindow w);
 // nullopt when it cannot be read.
 std::optional<unsigned> ScreenPixel(int x, int y);
 // Waits until the screen shows the colour at the point.
-bool WaitForScreen(int x, int y, unsigned rgb, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+bool WaitForScreen(int x, int y, unsigned rgb, std::chrono::milliseconds timeout = std::chrono::seconds(90));
 // The screen's width and height.
 std::pair<int, int> ScreenSize();
 
