@@ -259,23 +259,30 @@ std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
   return data;
 }
 
-bool WriteAll(const AnsiString& path, const void* data, std::size_t size) {
-  const std::string p = ToPosix(path);
-  if (p.empty()) return false;
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+bool WriteFully(int fd, const void* data, std::size_t size) {
   const auto* b = static_cast<const std::uint8_t*>(data);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, b + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
       return false;
     }
     done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(const AnsiString& path, const void* data, std::size_t size) {
+  const std::string p = ToPosix(path);
+  if (p.empty()) return false;
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (!WriteFully(fd, data, size)) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return false;
   }
   return ::close(fd) == 0;
 }

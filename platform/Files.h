@@ -76,6 +76,9 @@ std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path);
 // Whole-file reads and writes; false/nullopt on failure, errno kept.
 std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path);
 bool WriteAll(const AnsiString& path, const void* data, std::size_t size);
+// Writes every byte to the open descriptor, going on after interruptions;
+// false (errno kept) when a write fails.
+bool WriteFully(int fd, const void* data, std::size_t size);
 
 // The path made absolute and lexically normal ("." and ".." resolved, one
 // separator), as a POSIX path. Used for containment tests.

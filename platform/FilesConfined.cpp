@@ -60,19 +60,6 @@ bool Fail(int code) {
   return false;
 }
 
-bool WriteFully(int fd, const void* data, std::size_t size) {
-  const auto* b = static_cast<const std::uint8_t*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, b + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string TempName() {
   static std::mt19937_64 gen{std::random_device{}()};
