@@ -9,6 +9,10 @@ ROOT=$(pwd)
 JOBS=${VELMIRA_TEST_JOBS:-$(nproc)}
 FUZZ_SECONDS=${VELMIRA_FUZZ_SECONDS:-30}
 
+# A committed link that points outside the tree works only on the machine
+# that made it: stop before anything else.
+bash scripts/check-tree.sh
+
 bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=xcb
