@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QThread>
@@ -150,6 +151,24 @@ protected:
   }
 };
 
+// Adds flags to those the web engine hands to Chromium, after any the user
+// set himself.
+void AppendChromiumFlags(const char* flags) {
+  const QByteArray current = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", current.isEmpty() ? QByteArray(flags) : current + ' ' + flags);
+}
+
+// The web engine's own chatter (Qt WebEngine's start-up dump, Chromium's
+// errors about a display without a GPU) stays off the console unless the
+// engine log is asked for; the program's real failures reach the user as
+// its boxes. A user's QT_LOGGING_RULES still wins.
+void QuietEngineConsole() {
+  if (std::getenv("VELMIRA_ENGINE_LOG")) return;
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
+                                                  "qt.webenginecontext.debug=false"));
+  AppendChromiumFlags("--log-level=3");
+}
+
 } // namespace
 
 void PrepareApplication() {
@@ -167,6 +186,7 @@ void PrepareApplication() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  QuietEngineConsole();
   QWebEngineUrlScheme scheme(kScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |

@@ -1,5 +1,6 @@
 #include "ProgramRunner.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -65,11 +66,16 @@ void ProgramRunner::Start() {
   const std::string dir = workingDir.value_or(programDir());
 
   const std::optional<unsigned> uid = user;
+  const std::string console = captureConsole ? path("console.log") : std::string();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (uid && (setgroups(0, nullptr) != 0 || setresgid(*uid, *uid, *uid) != 0 || setresuid(*uid, *uid, *uid) != 0))
       _exit(125);
+    if (!console.empty()) {
+      const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(124);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     char* argv[] = {exe.data(), nullptr};
     execve(exe.c_str(), argv, envp.data());
@@ -117,6 +123,8 @@ int ProgramRunner::Run(std::chrono::milliseconds timeout) {
   Start();
   return Wait(timeout);
 }
+
+std::string ProgramRunner::Console() const { return ReadFile(path("console.log")); }
 
 std::vector<LoggedBox> ProgramRunner::Boxes() const {
   std::vector<LoggedBox> out;

@@ -64,6 +64,11 @@ public:
   // DesktopUser.h) instead of logging them; Boxes() then stays empty.
   bool realBoxes = false;
 
+  // The run's standard output and error go to a file (Console() reads it)
+  // instead of the test's own.
+  bool captureConsole = false;
+  std::string Console() const;
+
   // The running program's process id (-1 when none runs).
   pid_t pid() const { return pid_; }
 

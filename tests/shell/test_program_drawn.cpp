@@ -45,6 +45,18 @@ swfgen::Movie Menu() {
   return m;
 }
 
+// Starts the run, waits until its menu is drawn and closes the main window
+// by its close button; the program must end well.
+void CloseOnceDrawn(ProgramRunner& run) {
+  run.Start();
+  const auto [w, h] = desktop::ScreenSize();
+  ASSERT_TRUE(desktop::WaitForScreen(w / 2, h / 2, kGreen));
+  const auto main = desktop::WaitForWindow(run.pid(), "^Вельмира$");
+  ASSERT_TRUE(main);
+  desktop::Run("wmctrl -i -c " + std::to_string(*main));
+  EXPECT_EQ(run.Wait(), 0);
+}
+
 TEST(ProgramDrawnTest, TheMenuMovieIsDrawnAndARealClickReachesTheShell) {
   ProgramRunner run;
   Menu().writeFile(run.programDir() + "/start.swf", swfgen::Compression::Zlib);
@@ -59,14 +71,38 @@ TEST(ProgramDrawnTest, TheMenuMovieIsDrawnAndARealClickReachesTheShell) {
 TEST(ProgramDrawnTest, TheCloseButtonTellsTheMovieWhichEndsTheProgram) {
   ProgramRunner run;
   Menu().writeFile(run.programDir() + "/start.swf");
-  run.Start();
-  const auto [w, h] = desktop::ScreenSize();
-  ASSERT_TRUE(desktop::WaitForScreen(w / 2, h / 2, kGreen));
-  const auto main = desktop::WaitForWindow(run.pid(), "^Вельмира$");
-  ASSERT_TRUE(main);
-  desktop::Run("wmctrl -i -c " + std::to_string(*main));
-  EXPECT_EQ(run.Wait(), 0);
+  CloseOnceDrawn(run);
   EXPECT_EQ(run.Boxes(), (std::vector<LoggedBox>{kNoDatabase, {"message", "leaving"}}));
+}
+
+// A user who starts the book from a terminal sees nothing there: the web
+// engine's start-up dump and Chromium's complaints about a display without a
+// GPU stay off the console unless the engine log is asked for.
+TEST(ProgramDrawnTest, TheConsoleStaysQuietUnlessTheEngineLogIsAskedFor) {
+  // As a user (root's runs add the engine's note that its sandbox is off).
+  VELMIRA_REQUIRE_USER_SWITCH();
+  struct Case {
+    const char* name;
+    bool engineLog;
+  };
+  for (const Case& c : {Case{"a plain start", false}, Case{"the engine log asked for", true}}) {
+    SCOPED_TRACE(c.name);
+    ProgramRunner run;
+    Menu().writeFile(run.programDir() + "/start.swf");
+    run.user = kUserA;
+    run.captureConsole = true;
+    if (c.engineLog)
+      run.env["VELMIRA_ENGINE_LOG"] = "1";
+    else
+      run.unset.push_back("VELMIRA_ENGINE_LOG");
+    CloseOnceDrawn(run);
+    const std::string console = run.Console();
+    if (c.engineLog) {
+      EXPECT_NE(console.find("qt.webenginecontext"), std::string::npos) << console;
+    } else {
+      EXPECT_EQ(console, "");
+    }
+  }
 }
 
 } // namespace
