@@ -513,9 +513,20 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         CloseCase{"GarbageBody",
                   [] {
-                    auto bytes = Waiting(8).build();
-                    for (std::size_t i = 21; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA5 ^ i);
-                    return bytes;
+                    // A movie clip whose tags are garbage.
+                    swfgen::Movie m;
+                    swfgen::Bytes garbage{1, 0, 1, 0};
+                    for (int i = 0; i < 600; ++i) garbage.push_back(static_cast<std::uint8_t>(0xA5 ^ (i * 37)));
+                    m.tag(39, garbage);
+                    m.frame()
+                        .getVariable("exit")
+                        .push("true")
+                        .equals2()
+                        .not_()
+                        .ifTrue("wait")
+                        .fscommand("app_exit", "0")
+                        .label("wait");
+                    return m.build();
                   }},
         CloseCase{"EndlessFirstFrame",
                   [] {
