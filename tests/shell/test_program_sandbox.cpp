@@ -88,12 +88,15 @@ private:
 // ---- Movie building blocks ---------------------------------------------------
 
 // report(tag, src): tells the shell "tag=src" in a debug box and counts the
-// reports in _level0.done.
+// reports in _level0.done; the clip "holder" for loads into a clip.
 void DefineReport(swfgen::Script& s) {
   swfgen::Script body;
   body.push("FSCommand:debug").getVariable("tag").push("=").add2().getVariable("src").add2().getURL2(0);
   body.push("_level0.done").getVariable("_level0.done").increment().setVariable();
   s.push("done").pushInt(0).setVariable();
+  s.push("ticks").pushInt(0).setVariable();
+  // _root.createEmptyMovieClip("holder", 5): a clip to load into.
+  s.pushInt(5).push("holder").pushInt(2).getVariable("_root").push("createEmptyMovieClip").callMethod().pop();
   s.defineFunction("report", {"tag", "src"}, body);
 }
 
@@ -284,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"XmlSend", ByQuietObject("XML", "send", {"_blank"})},
         LoadCase{"LoadVariablesNum", ByAction(0x80, "_level0")},
         LoadCase{"LoadVariablesNumPost", ByAction(0x82, "_level0")},
-        LoadCase{"LoadVariablesIntoAClip", ByAction(0xC0, "_level0")},
+        LoadCase{"LoadVariablesIntoAClip", ByAction(0xC0, "holder")},
         LoadCase{"LoadMovieNum", ByAction(0x00, "_level1")},
-        LoadCase{"LoadMovieIntoAClip", ByAction(0x40, "_level0")},
-        LoadCase{"MovieClipLoader", ByQuietObject("MovieClipLoader", "loadClip", {"_level2"})},
+        LoadCase{"LoadMovieIntoAClip", ByAction(0x40, "holder")},
+        LoadCase{"MovieClipLoader", ByQuietObject("MovieClipLoader", "loadClip", {"holder"})},
         LoadCase{"SoundLoadSound", ByQuietObject("Sound", "loadSound", {"false"})},
         LoadCase{"NetStreamPlay", ByQuietObject("NetStream", "play", {},
                                                 [](swfgen::Script& s, const std::string& name) {
@@ -311,7 +314,7 @@ TEST(ProgramSandboxTest, GetUrlRunsNoScriptOpensNothingAndSendsNothing) {
   DefineReport(f);
   int n = 0;
   for (const char* scheme : {"javascript:", "JavaScript:", "JAVASCRIPT:", " javascript:"}) {
-    for (const char* target : {"", "_self", "_blank", "_top", "_parent", "_level0", "named"}) {
+    for (const char* target : {"", "_self", "_blank", "_top", "_parent", "_level5", "named"}) {
       f.getURL(std::string(scheme) + js + "//" + std::to_string(n++), target);
       // Computed, through the movie's own code: "java" + "script:..."
       f.push("java").push(std::string(scheme).substr(std::string(scheme).find('a') + 3) + js).add2().push(target)
