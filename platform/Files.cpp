@@ -228,35 +228,41 @@ std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path) {
 std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
   const std::string p = ToPosix(path);
   if (p.empty()) return std::nullopt;
-  // Only regular files: opening does not wait for a FIFO's writer, and a
-  // device that never ends is not read.
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  return ReadRegularFile(fd);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(int fd, FileIdentity* identity) {
+  // Only regular files: the descriptor was opened without waiting for a
+  // FIFO's writer, and a device that never ends is not read.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (identity) *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   std::vector<std::uint8_t> data;
-  try {
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      data.insert(data.end(), buf, buf + n);
+  data.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
     }
-  } catch (...) {
-    ::close(fd);
-    throw;
+    if (n == 0) break;
+    data.insert(data.end(), buf, buf + n);
   }
-  ::close(fd);
   return data;
+}
+
+std::optional<FileIdentity> IdentityOf(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool WriteFully(int fd, const void* data, std::size_t size) {

@@ -75,6 +75,16 @@ std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path);
 
 // Whole-file reads and writes; false/nullopt on failure, errno kept.
 std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path);
+// Which file a name stands for (links followed): the same file under any
+// name, any link to it included, has the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const AnsiString& path);
+// The whole content of the open descriptor when it is a regular file;
+// identity (when given) gets the file's.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(int fd, FileIdentity* identity = nullptr);
 bool WriteAll(const AnsiString& path, const void* data, std::size_t size);
 // Writes every byte to the open descriptor, going on after interruptions;
 // false (errno kept) when a write fails.
@@ -127,5 +137,9 @@ std::optional<std::vector<DirEntry>> ListDirBelow(const AnsiString& root, const 
 // cannot spell is left, and its folder with it. True when the entry is gone
 // (or was not there); false when a folder could not be removed.
 bool RemoveTreeBelow(const AnsiString& root, const AnsiString& relative);
+// The whole content of the regular file at relative below root (the last
+// level no link either); identity (when given) gets the file's.
+std::optional<std::vector<std::uint8_t>> ReadFileBelow(const AnsiString& root, const AnsiString& relative,
+                                                       FileIdentity* identity = nullptr);
 
 } // namespace fs1251

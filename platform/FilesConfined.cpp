@@ -289,4 +289,15 @@ bool RemoveTreeBelow(const AnsiString& root, const AnsiString& relative) {
   return RemoveFolderAt(parent.get(), levels.back(), st);
 }
 
+std::optional<std::vector<std::uint8_t>> ReadFileBelow(const AnsiString& root, const AnsiString& relative,
+                                                       FileIdentity* identity) {
+  std::vector<std::string> levels;
+  if (!SplitLevels(relative, levels) || levels.empty()) return std::nullopt;
+  const Fd parent = Walk(root, levels, levels.size() - 1);
+  if (!parent.ok()) return std::nullopt;
+  const Fd file(::openat(parent.get(), levels.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.ok()) return std::nullopt;
+  return ReadRegularFile(file.get(), identity);
+}
+
 } // namespace fs1251

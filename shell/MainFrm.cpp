@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -104,6 +105,9 @@ void TMainForm::FormActivate() {
   showMaximized();
   setWindowTitle(text::ToQString(ProgramTitle()));
   SetApplicationTitle(ProgramTitle());
+  // The menu movie loads files of the content by relative addresses, but
+  // never the pupils' data nor the program's own files.
+  ShPlayer->SetClosedToMovie({AppDir + "database", AppDir + "folders"}, {fs1251::ExeName(), IniFileName()});
   ShPlayer->SetMovie(text::AnsiToWide(DataDir + "start.swf"));
   ShPlayer->SetMenu(false);
 }
@@ -121,7 +125,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   }
   // The close button, Alt+F4 and the window menu only tell the movie that
   // the user wants to leave; the movie ends the program with "app_exit".
+  // A movie that cannot hear it (of another kind, not loaded, or stopped by
+  // the engine) would keep the window open for ever: the window closes, and
+  // the remembered log-in stays as it was.
   e->ignore();
+  if (!ShPlayer->HearsVariables()) {
+    QTimer::singleShot(0, this, [this] { Close(); });
+    return;
+  }
   ShPlayer->SetFlashVars(u"exit=true");
 }
 

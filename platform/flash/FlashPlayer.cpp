@@ -60,6 +60,22 @@ EngineKind& Selected() {
   return kind;
 }
 
+// The relative loads of a movie from the folder (see SetClosedToMovie).
+ruffle::Player::ContentReader ContentBelow(const AnsiString& folder, const std::vector<AnsiString>& closedFolders,
+                                           const std::vector<AnsiString>& closedFiles) {
+  return [=](const std::string& relativeUtf8) -> std::optional<ruffle::Bytes> {
+    if (!text::Representable8(relativeUtf8)) return std::nullopt;
+    const AnsiString relative = text::Utf8ToAnsi(relativeUtf8);
+    for (const auto& closed : closedFolders)
+      if (fs1251::IsInside(folder + relative, closed)) return std::nullopt;
+    fs1251::FileIdentity identity;
+    auto bytes = fs1251::ReadFileBelow(folder, relative, &identity);
+    for (const auto& closed : closedFiles)
+      if (bytes && fs1251::IdentityOf(closed) == identity) return std::nullopt;
+    return bytes;
+  };
+}
+
 int FrameInterval(double frameRate) {
   if (!(frameRate >= 0.01)) frameRate = 12;  // a rate of 0 plays at the usual 12 frames per second
   return static_cast<int>(std::lround(std::clamp(1000.0 / frameRate, 1.0, 60000.0)));
@@ -81,6 +97,7 @@ struct TFlashPlayerControl::Impl final : EngineHost, ruffle::Host {
   std::unique_ptr<ruffle::Player> web;
   std::shared_ptr<const swf::Movie> webMovie;
   WideString moviePath;
+  std::vector<AnsiString> closedFolders, closedFiles;
   WideString flashVars;
   WideString returnValue;
   bool menu = true;
@@ -202,6 +219,13 @@ TFlashPlayerControl::~TFlashPlayerControl() {
 
 void TFlashPlayerControl::SetMovie(const WideString& path) {
   d->moviePath = path;
+  if (d->web) {
+    const AnsiString file = text::WideToAnsi(path);
+    const auto sep = file.find_last_of("\\/");
+    d->web->SetContentReader(sep == AnsiString::npos ? ruffle::Player::ContentReader{}
+                                                     : ContentBelow(file.substr(0, sep + 1), d->closedFolders,
+                                                                    d->closedFiles));
+  }
   const auto bytes = fs1251::ReadAll(text::WideToAnsi(path));
   if (!bytes) {
     d->Unload();
@@ -212,9 +236,20 @@ void TFlashPlayerControl::SetMovie(const WideString& path) {
 
 WideString TFlashPlayerControl::Movie() const { return d->moviePath; }
 
+void TFlashPlayerControl::SetClosedToMovie(std::vector<AnsiString> folders, std::vector<AnsiString> files) {
+  d->closedFolders = std::move(folders);
+  d->closedFiles = std::move(files);
+}
+
+bool TFlashPlayerControl::HearsVariables() {
+  if (d->web) return d->webMovie && d->web->Hears();
+  return d->movie != nullptr;
+}
+
 void TFlashPlayerControl::LoadLayerFromStream(int layer, const TMemoryStream& stream) {
   if (layer != 0) return;  // only layer 0 is used
   d->moviePath.clear();
+  if (d->web) d->web->SetContentReader({});
   d->Load(stream.Memory(), stream.Size());
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -81,6 +82,20 @@ public:
   // 1-based frame the playhead is on; 0 without a movie.
   int CurrentFrame() const;
   bool IsPlaying() const;
+
+  // What a movie set by SetMovie may load by a relative address (as a
+  // Flash Player, against the movie's folder): the files below that
+  // folder, read-only, reached through no link and no "..", except those
+  // in or below the closed folders and the closed files (the program's own
+  // data). A movie from a stream loads nothing relative; no movie loads an
+  // absolute address, a local file or anything from the network.
+  void SetClosedToMovie(std::vector<AnsiString> folders, std::vector<AnsiString> files);
+
+  // The running movie takes the variables that SetFlashVars hands it: an
+  // ActionScript 1/2 movie of version 6 or later whose scripts run (the
+  // Ruffle engine may stop a script that runs too long, and with it the
+  // movie's). It waits a few seconds at most for the movie's answer.
+  bool HearsVariables();
 
   // The text of a movie variable; raises EFlashError when it does not exist.
   WideString GetVariable(const WideString& name) const;

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QThread>
@@ -19,6 +21,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -30,6 +34,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Chromium inside Qt WebEngine frees some of its own objects with a sized
@@ -43,6 +48,11 @@ namespace flash {
 namespace {
 
 constexpr const char* kScheme = "velmira";
+// The page's placeholder of the nonce that its own scripts carry.
+constexpr const char* kNoncePlaceholder = "VELMIRA-NONCE";
+// The most that the fields of one call can hold, escaped (the page sends
+// longer fields in pieces, see AppendPart).
+constexpr qsizetype kMaxCallFields = qsizetype{1} << 26;
 
 QString Q(const WideString& w) {
   return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
@@ -73,11 +83,17 @@ public:
 
   void Dispatch(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    if (std::getenv("VELMIRA_ENGINE_LOG")) qInfo("engine: request %s", qUtf8Printable(url.path()));
-    // velmira://player/<id>/<op>?<fields>
+    if (std::getenv("VELMIRA_ENGINE_LOG")) qInfo("engine: request %s", qUtf8Printable(url.path().left(200)));
+    // velmira://player/engine/<file>: the engine's own files and our page;
+    // velmira://player/<id>/content/<path>: a relative load of the movie;
+    // velmira://player/<id>/<op>?<fields>: the page's calls.
     const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (url.host() != QLatin1String("player") || parts.size() != 2) {
+    if (url.host() != QLatin1String("player") || parts.size() < 2) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    if (parts[0] == QLatin1String("engine")) {
+      ServeEngineFile(job, parts);
       return;
     }
     const auto it = Players().find(parts[0].toInt());
@@ -87,7 +103,22 @@ public:
       return;
     }
     const QString op = parts[1];
-    const QString query = url.query(QUrl::FullyEncoded);
+    if (op == QLatin1String("content")) {
+      ServeContent(job, *player, url);
+      return;
+    }
+    if (parts.size() != 2) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    QString query = url.query(QUrl::FullyEncoded);
+    if (op == QLatin1String("part")) {
+      // One piece of a call's fields too long for one address.
+      player->AppendPart(query);
+      Reply(job, {});
+      return;
+    }
+    if (query == QLatin1String("parts")) query = player->TakeParts();
     if (op == QLatin1String("movie") || op == QLatin1String("carrier")) {
       bool later = false;
       Reply(job, player->Serve(op, query, later));
@@ -102,11 +133,64 @@ public:
     });
   }
 
-  static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& data) {
+  // A file of the engine's folder (checked against the pack at start), kept
+  // in memory once read. The page gets a fresh nonce for its own scripts.
+  static void ServeEngineFile(QWebEngineUrlRequestJob* job, const QStringList& parts) {
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
+    static std::map<QString, QByteArray> files;
+    const QString name = parts.size() == 2 ? parts[1] : QString();
+    if (!plainName.match(name).hasMatch()) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    const QString path = QString::fromStdString(EngineFolder()) + QLatin1Char('/') + name;
+    auto it = files.find(path);
+    if (it == files.end()) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+      }
+      it = files.emplace(path, file.readAll()).first;
+    }
+    QByteArray data = it->second;
+    if (name == QLatin1String("player.html")) data.replace(kNoncePlaceholder, Nonce());
+    Reply(job, data, MimeType(name));
+  }
+
+  static QByteArray Nonce() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+  }
+
+  static QByteArray MimeType(const QString& name) {
+    if (name.endsWith(QLatin1String(".html"))) return QByteArrayLiteral("text/html");
+    if (name.endsWith(QLatin1String(".js"))) return QByteArrayLiteral("text/javascript");
+    if (name.endsWith(QLatin1String(".wasm"))) return QByteArrayLiteral("application/wasm");
+    return QByteArrayLiteral("application/octet-stream");
+  }
+
+  static void ServeContent(QWebEngineUrlRequestJob* job, ruffle::Player& player, const QUrl& url) {
+    // What follows "/<id>/content/", as the movie wrote it.
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QString marker = QStringLiteral("/content/");
+    const auto at = path.indexOf(marker);
+    const auto bytes = at < 0 ? std::nullopt : player.ReadContent(path.mid(at + marker.size()));
+    if (!bytes) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    Reply(job, QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())),
+          QByteArrayLiteral("application/octet-stream"));
+  }
+
+  static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& data,
+                    const QByteArray& type = QByteArrayLiteral("text/plain")) {
     auto* buffer = new QBuffer(job);
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
-    job->reply(QByteArrayLiteral("text/plain"), buffer);
+    job->reply(type, buffer);
   }
 };
 
@@ -114,6 +198,22 @@ QPointer<QWebEngineProfile>& ProfileSlot() {
   static QPointer<QWebEngineProfile> profile;
   return profile;
 }
+
+// Every request of the pages: only the program's own scheme (the engine's
+// files, the movies, the host's calls, the movie's relative loads) and the
+// page's own in-memory data. Nothing reaches the network or a local file.
+class RequestGuard final : public QWebEngineUrlRequestInterceptor {
+public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QString scheme = info.requestUrl().scheme();
+    const bool own = scheme == QLatin1String(kScheme) || scheme == QLatin1String("blob") || scheme == QLatin1String("data");
+    if (!own) {
+      if (std::getenv("VELMIRA_ENGINE_LOG")) qInfo("engine: refused %s", qUtf8Printable(info.requestUrl().toString().left(200)));
+      info.block(true);
+    }
+  }
+};
 
 QWebEngineProfile* Profile() {
   QPointer<QWebEngineProfile>& profile = ProfileSlot();
@@ -123,16 +223,28 @@ QWebEngineProfile* Profile() {
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->installUrlSchemeHandler(kScheme, new SchemeHandler(profile));
+    profile->setUrlRequestInterceptor(new RequestGuard(profile));
     QWebEngineSettings* s = profile->settings();
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   }
   return profile;
+}
+
+// The address of the page of a player.
+QUrl PageUrl(int id) {
+  QUrl page(QStringLiteral("%1://player/engine/player.html").arg(QLatin1String(kScheme)));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("id"), QString::number(id));
+  page.setQuery(query);
+  return page;
 }
 
 class PlayerPage final : public QWebEnginePage {
@@ -145,9 +257,10 @@ protected:
     if (std::getenv("VELMIRA_ENGINE_LOG"))
       qInfo("engine[%d] %s:%d %s", static_cast<int>(level), qUtf8Printable(source), line, qUtf8Printable(message));
   }
-  // The movie never navigates the page away.
+  // The page is the player's and nothing else: the movie never navigates
+  // it away and opens no frame, window or other program.
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    return !isMainFrame || url.scheme() == QLatin1String("data") || url.isLocalFile();
+    return isMainFrame && url.adjusted(QUrl::RemoveQuery) == PageUrl(0).adjusted(QUrl::RemoveQuery);
   }
 };
 
@@ -189,8 +302,9 @@ void PrepareApplication() {
   QuietEngineConsole();
   QWebEngineUrlScheme scheme(kScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                  QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  // The page's own origin: no access to local files, and its Content
+  // Security Policy holds for the scheme as well.
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -248,14 +362,11 @@ void Player::Load(PreparedMovie movie, std::uint32_t background) {
 
 void Player::LoadPage() {
   pageUp_ = false;
-  // The page lies in the engine's folder beside ruffle.js; it learns its
-  // player from its address. It loads as the player is made, so that Ruffle
-  // is up by the time the movie comes.
-  QUrl page = QUrl::fromLocalFile(QString::fromStdString(EngineFolder()) + QStringLiteral("/player.html"));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("id"), QString::number(id_));
-  page.setQuery(query);
-  View()->load(page);
+  TakeParts();
+  // Our page, served with the engine's files from the program's scheme; it
+  // learns its player from its address. It loads as the player is made, so
+  // that Ruffle is up by the time the movie comes.
+  View()->load(PageUrl(id_));
 }
 
 QString Player::BackgroundName() const {
@@ -296,7 +407,7 @@ void Player::Flush() {
   View()->page()->runJavaScript(QStringLiteral("velmiraSet(%1)").arg(json));
 }
 
-std::optional<WideString> Player::GetVariable(const WideString& name) {
+std::optional<QString> Player::AskMovie(const WideString& name) {
   if (!view_ || !pageUp_ || !started_ || !movie_.scripted || calls_ > 0) return std::nullopt;
   struct State {
     bool done = false;
@@ -318,9 +429,42 @@ std::optional<WideString> Player::GetVariable(const WideString& name) {
   if (!state->done) state->loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!state->done || !state->value.canConvert<QString>() || state->value.isNull()) return std::nullopt;
   const QString text = state->value.toString();
-  const auto colon = text.indexOf(QLatin1Char(':'));
-  if (colon < 0 || text.left(colon) == QLatin1String("undefined")) return std::nullopt;
-  return W(text.mid(colon + 1));
+  if (!text.contains(QLatin1Char(':'))) return std::nullopt;
+  return text;
+}
+
+std::optional<WideString> Player::GetVariable(const WideString& name) {
+  const auto text = AskMovie(name);
+  if (!text) return std::nullopt;
+  const auto colon = text->indexOf(QLatin1Char(':'));
+  if (text->left(colon) == QLatin1String("undefined")) return std::nullopt;
+  return W(text->mid(colon + 1));
+}
+
+bool Player::Hears() {
+  // Inside the movie's own call the answers travel back with the reply.
+  if (calls_ > 0) return true;
+  return AskMovie(u"exit").has_value();
+}
+
+void Player::SetContentReader(ContentReader reader) { contentReader_ = std::move(reader); }
+
+std::optional<Bytes> Player::ReadContent(const QString& relative) const {
+  if (!contentReader_) return std::nullopt;
+  return contentReader_(relative.toStdString());
+}
+
+void Player::AppendPart(const QString& piece) {
+  // A runaway page cannot fill the memory: past the limit the call gets no
+  // fields at all (an empty command, which nothing serves).
+  partsOverflow_ = partsOverflow_ || parts_.size() + piece.size() > kMaxCallFields;
+  if (partsOverflow_) parts_.clear();
+  else parts_ += piece;
+}
+
+QString Player::TakeParts() {
+  partsOverflow_ = false;
+  return std::exchange(parts_, QString());
 }
 
 QByteArray Player::Serve(const QString& op, const QString&, bool& replyLater) {

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,22 @@ public:
   // movie cannot answer (its own call is in progress, or it is no
   // ActionScript 1/2 movie of version 8 or later).
   std::optional<WideString> GetVariable(const WideString& name);
+  // The movie takes variables set from outside: its scripts run and answer
+  // (a movie of another kind, one not loaded, or one whose scripts the
+  // engine stopped, does not).
+  bool Hears();
+
+  // Relative loads of the movie: the bytes of the file at the relative path
+  // (UTF-8, as the movie wrote it), or nothing. Without a reader the movie
+  // loads nothing relative.
+  using ContentReader = std::function<std::optional<Bytes>(const std::string& relative)>;
+  void SetContentReader(ContentReader reader);
+  std::optional<Bytes> ReadContent(const QString& relative) const;
+
+  // Fields of a call too long for one request come in pieces first; the
+  // call then takes them.
+  void AppendPart(const QString& piece);
+  QString TakeParts();
 
   // Prints what the view shows; false when the printer could not be used.
   bool Print(QPrinter& printer);
@@ -89,6 +106,8 @@ protected:
 private:
   void LoadPage();
   void Play();
+  // The movie's answer to a read of the variable ("type:value"), or nothing.
+  std::optional<QString> AskMovie(const WideString& name);
   // The page is up: answers the background colour of a movie waiting to be
   // played (the page then plays it), or an empty text.
   QString PageStarted();
@@ -112,6 +131,9 @@ private:
   std::vector<WideString> answers_;  // name, value, ... set during a call
   std::vector<WideString> queued_;   // name, value, ... for the movie when it can take them
   bool leftDown_ = false;
+  ContentReader contentReader_;
+  QString parts_;  // pieces of the fields of the call to come
+  bool partsOverflow_ = false;
 };
 
 } // namespace ruffle

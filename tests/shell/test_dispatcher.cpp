@@ -2,7 +2,9 @@
 // table of commands, the answers, the ignored names and the close button.
 #include "ShellFixture.h"
 
+#include "platform/Files.h"
 #include "platform/flash/FlashPlayer.h"
+#include "tools/swfgen/swfgen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,10 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"getUsersFiles", "", "UsersFiles=", {}}));
 
 TEST_F(ShellTest, CloseButtonOnlyTellsTheMovie) {
+  // A menu movie that plays (and so hears "exit=true").
+  swfgen::Movie m;
+  m.frame().trace("idle");
+  m.frame().gotoFrame(1).play();
+  m.writeFile(dir() + "/menu.swf");
+  form_->ShPlayer->SetMovie(text::AnsiToWide(fs1251::FromNative(dir() + "/menu.swf")));
   ClearAnswer();
   EXPECT_FALSE(form_->close());
   EXPECT_EQ(LastAnswer(), "exit=true");
+  QCoreApplication::processEvents();
   EXPECT_FALSE(form_->Closed());
+  EXPECT_TRUE(dialogs_.boxes().empty());
+}
+
+// Without a movie that could hear "exit=true", the close button closes the
+// window for real.
+TEST_F(ShellTest, CloseButtonClosesTheWindowWithoutAMovie) {
+  form_->show();
+  ClearAnswer();
+  form_->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form_->Closed());
   EXPECT_TRUE(dialogs_.boxes().empty());
 }
 
