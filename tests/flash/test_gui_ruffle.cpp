@@ -75,7 +75,7 @@ protected:
   ~RuffleTest() override {
     delete player;
     flash::ResetEngine();
-    flash::SelectEngine(flash::EngineKind::Script);
+    flashtest::UseScriptEngine();
   }
   bool WaitForEvents(std::size_t n) {
     return WaitFor([&] { return events.size() >= n; });
@@ -257,9 +257,9 @@ TEST_F(RuffleTest, PrintModeMakesTheMoviePrintItsDrawingToThePrinter) {
   m.stage(kWidth, kHeight).background(0xFFFFFF);
   m.place(m.shape({{50, 40, 100, 60, 0xFF0000}}), 1);
   m.frame().fscommand("ready", "");
-  m.waitUntilTrue("print_mode", [](swfgen::Script& s) {
-    s.push("print:#bframe").push("_level0").getURL2(0).fscommand("printed", "");
-  });
+  m.frame().getVariable("print_mode").push("true").equals2().not_().ifTrue("wait")
+      .push("print:#bframe").push("_level0").getURL2(0).fscommand("printed", "").stop().label("wait");
+  m.frame().gotoFrame(2).play();
   Load(*player, m);
   ASSERT_TRUE(WaitForEvents(1));
   player->SetFlashVars(u"print_mode=true");

@@ -2,7 +2,7 @@
 // that frame scripts use. Unknown actions are skipped by their length; a
 // record that does not fit its block, a Push item cut short, or a jump out
 // of the block is malformed and stops the movie's scripts.
-#include "platform/flash/MovieEngine.h"
+#include "MovieEngine.h"
 
 #include "platform/flash/ActionCodes.h"
 #include "platform/flash/LittleEndian.h"
