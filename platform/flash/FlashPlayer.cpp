@@ -5,6 +5,7 @@
 #include "platform/flash/PlayerEngine.h"
 #include "platform/flash/RuffleEngine.h"
 
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,8 +24,14 @@ void SetEngineFactory(EngineFactory factory) { Factory() = std::move(factory); }
 struct TFlashPlayerControl::Impl final : PlayerEngine::Host {
   Impl(TFlashPlayerControl* owner, QWidget* parent) : q(owner), info(CurrentEngine()) {
     engine = Factory() ? Factory()(parent, *this) : MakeRuffleEngine(parent, *this);
-    // A visible player made before the engine is ready shows nothing.
-    if (parent && !engine) blank = new QWidget(parent);
+    // A visible player made before the engine is ready shows white, nothing more.
+    if (parent && !engine) {
+      blank = new QWidget(parent);
+      QPalette white = blank->palette();
+      white.setColor(QPalette::Window, Qt::white);
+      blank->setPalette(white);
+      blank->setAutoFillBackground(true);
+    }
   }
   ~Impl() { Unload(); }
 
