@@ -18,7 +18,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -218,12 +217,6 @@ public:
 IDialogService* gReplacement = nullptr;
 
 IDialogService& DefaultService() {
-  // A run with VELMIRA_DIALOG_LOG set records its boxes into that file and
-  // answers them at once (the program's own end-to-end tests use it).
-  if (const char* log = std::getenv("VELMIRA_DIALOG_LOG"); log && *log) {
-    static TRecordingDialogService recording(log);
-    return recording;
-  }
   static QtDialogService qt;
   return qt;
 }

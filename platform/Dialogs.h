@@ -58,9 +58,9 @@ AnsiString ApplicationTitle();
 inline void MessageDlg(const AnsiString& text, TMsgDlgType kind) { Dialogs().MessageDlg(text, kind); }
 inline void ShowMessage(const AnsiString& text) { Dialogs().ShowMessage(text); }
 
-// A service that records every box and answers at once, for tests and for
-// runs with VELMIRA_DIALOG_LOG set (each box appended to that file as a line
-// "kind<TAB>text" in UTF-8, kind one of warning, error, information, message).
+// A service that records every box and answers at once, for tests; with a
+// log file each box is also appended to it as a line "kind<TAB>text" in
+// UTF-8, kind one of warning, error, information, message.
 class TRecordingDialogService : public IDialogService {
 public:
   struct Box {

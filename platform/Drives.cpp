@@ -3,15 +3,21 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace drives {
 namespace {
 
-std::string gMountTable;
-std::string gSysfs;
+// Made on first use, so that a path set before main (by a test build) stays.
+std::string& MountTableSlot() {
+  static std::string path;
+  return path;
+}
+std::string& SysfsSlot() {
+  static std::string path;
+  return path;
+}
 
 // The mount table writes blanks, tabs, newlines and backslashes as octal
 // escapes (\040 and so on).
@@ -66,19 +72,17 @@ bool IsOpticalMount(const std::string& device, const std::string& type) {
   return discFileSystem && StartsWith(name, "loop");
 }
 
-void SetSysfsRoot(const std::string& path) { gSysfs = path; }
+void SetSysfsRoot(const std::string& path) { SysfsSlot() = path; }
 
 std::string SysfsRoot() {
-  if (!gSysfs.empty()) return gSysfs;
-  if (const char* env = std::getenv("VELMIRA_SYSFS"); env && *env) return env;
+  if (!SysfsSlot().empty()) return SysfsSlot();
   return "/sys";
 }
 
-void SetMountTablePath(const std::string& path) { gMountTable = path; }
+void SetMountTablePath(const std::string& path) { MountTableSlot() = path; }
 
 std::string MountTablePath() {
-  if (!gMountTable.empty()) return gMountTable;
-  if (const char* env = std::getenv("VELMIRA_MOUNTS"); env && *env) return env;
+  if (!MountTableSlot().empty()) return MountTableSlot();
   return "/proc/self/mounts";
 }
 

@@ -7,12 +7,12 @@
 
 namespace drives {
 
-// The mount table read (default /proc/self/mounts; VELMIRA_MOUNTS overrides).
+// The mount table read (an empty path: /proc/self/mounts).
 void SetMountTablePath(const std::string& path);
 std::string MountTablePath();
 
-// The kernel's device information read (default /sys; VELMIRA_SYSFS
-// overrides): <root>/class/block/<device>/device/type.
+// The kernel's device information read (an empty path: /sys):
+// <root>/class/block/<device>/device/type.
 void SetSysfsRoot(const std::string& path);
 std::string SysfsRoot();
 

@@ -7,7 +7,7 @@
 #include "platform/Files.h"
 #include "platform/flash/FlashPlayer.h"
 #include "store/uDBTransaction.h"
-#include "viewers/uPlayerSet.h"
+#include "shell/uPlayerSet.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

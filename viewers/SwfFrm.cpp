@@ -3,7 +3,6 @@
 #include "content/uMisc.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "viewers/uPlayerSet.h"
 
 #include <QAction>
 #include <QCloseEvent>

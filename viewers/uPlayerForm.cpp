@@ -1,8 +1,27 @@
 #include "viewers/uPlayerForm.h"
 
 #include "platform/Desktop.h"
+#include "platform/Dialogs.h"
 
 #include <QPointer>
+
+void ReportOpenResult(int result) {
+  switch (result) {
+    case omUnknownType: MessageDlg("Нет такого типа медиаобъектов."_cp, TMsgDlgType::mtWarning); break;
+    case omCannotPlay: MessageDlg("Невозможно проиграть файл."_cp, TMsgDlgType::mtWarning); break;
+    case omFormError:
+      MessageDlg("Ошибка при создании формы плеера. Переустановка приложения может решить данную проблему."_cp,
+                 TMsgDlgType::mtError);
+      break;
+    default: break;
+  }
+}
+
+void ReportUnrepresentableName(const WideString& name) {
+  MessageDlg("Имя файла \""_cp + text::WideToAnsi(name) +
+                 "\" содержит знаки, которые программа не может передать файловой системе. Файл не открыт и не сохранён."_cp,
+             TMsgDlgType::mtWarning);
+}
 
 TPlayerForm::TPlayerForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
 TPlayerForm::~TPlayerForm() = default;

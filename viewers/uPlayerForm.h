@@ -11,6 +11,17 @@
 #include <deque>
 #include <functional>
 
+enum TOpenResult { omOk = 0, omUnknownType = 1, omCannotPlay = 2, omFormError = 4 };
+
+// Tells the user why a media object did not open (a warning for an unknown
+// type or an unplayable file, an error for a window that could not be made);
+// nothing for omOk.
+void ReportOpenResult(int result);
+// Tells the user that a file name from a movie holds characters that code
+// page 1251 cannot write: it would be looked for, or written, under another
+// name, so nothing is done with it.
+void ReportUnrepresentableName(const WideString& name);
+
 // The player set's OpenMedia(file name, media type, media id, user folder),
 // answering omOk, omUnknownType, omCannotPlay or omFormError: the Flash
 // viewer windows open further media objects through it.

@@ -4,6 +4,7 @@
 #include "platform/flash/Engine.h"
 #include "platform/flash/FlashPlayer.h"
 #include "platform/flash/SwfRewrite.h"
+#include "ScriptEngine.h"
 #include "tools/swfgen/swfgen.h"
 
 #include <benchmark/benchmark.h>
@@ -25,8 +26,10 @@ const std::vector<std::uint8_t>& PackBytes() {
   return bytes;
 }
 
+// The players run on the tests' script engine (ScriptEngine.h).
 void StartEngine() {
   static const bool started = [] {
+    flash::SetEngineFactory(flash::ScriptEngineFactory());
     flash::SetFlashCodeStream(TMemoryStream(PackBytes()));
     return true;
   }();

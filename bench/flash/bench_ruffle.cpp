@@ -35,7 +35,6 @@ void StartEngine() {
     std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     flash::SetFlashCodeStream(TMemoryStream(std::move(bytes)));
-    flash::SelectEngine(flash::EngineKind::Ruffle);
     return true;
   }();
   (void)started;

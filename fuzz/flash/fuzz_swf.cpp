@@ -1,10 +1,11 @@
-// The player over arbitrary bytes: a throw-away player loads them, counts
-// the frames and plays a few ticks, with handlers that talk back the way
+// The player over arbitrary bytes: a throw-away player on the tests' script
+// engine (ScriptEngine.h) loads them, counts the frames and plays a few ticks, with handlers that talk back the way
 // the shell does. Bytes that do not start like a SWF file are also played
 // as the frame scripts of a generated movie, so the interpreter gets most
 // of the work.
 #include "platform/flash/FlashPlayer.h"
 #include "tools/swfgen/swfgen.h"
+#include "ScriptEngine.h"
 
 #include <cstdint>
 #include <fstream>
@@ -16,6 +17,7 @@ namespace {
 void StartEngine() {
   std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  flash::SetEngineFactory(flash::ScriptEngineFactory());
   flash::SetFlashCodeStream(TMemoryStream(std::move(bytes)));
 }
 

@@ -1,13 +1,10 @@
 // The Flash player control. A movie is a real SWF file (FWS plain, CWS
-// zlib, ZWS LZMA). A visible player plays it on one of two engines:
-// - Ruffle in a web view (RufflePlayer.h): what the program runs; it draws
-//   the movie, takes mouse and keyboard input and plays sound;
-// - our script engine (MovieEngine.h): plays the timeline on a Qt timer and
-//   runs the frame scripts, drawing only the background colour; in-process
-//   tests select it to drive movies deterministically by Tick().
+// zlib, ZWS LZMA). The player reads it with the SWF reader and plays it on
+// its engine (PlayerEngine.h): Ruffle in a web view (RuffleEngine.h), which
+// draws the movie, takes mouse and keyboard input and plays sound.
 //
 // Loading and counting frames need no GUI and no application object: a
-// player created without a parent has no widget and no timer (a throw-away
+// player created without a parent has no widget and no engine (a throw-away
 // player that only tests files and streams, with the SWF reader alone).
 #pragma once
 
@@ -45,12 +42,6 @@ void ResetEngine();
 // needs to be set up first.
 void PrepareApplication();
 
-// The engine of visible players created from now on. Ruffle is the default;
-// when its files are missing, visible players fall back to the script engine.
-enum class EngineKind { Ruffle, Script };
-void SelectEngine(EngineKind kind);
-EngineKind SelectedEngine();
-
 class TFlashPlayerControl;
 using TFSCommandEvent =
     std::function<void(TFlashPlayerControl* sender, const WideString& command, const WideString& args)>;
@@ -59,8 +50,6 @@ using TTraceEvent = std::function<void(TFlashPlayerControl* sender, const WideSt
 // A mouse event over the visible player, in the player's own coordinates.
 using TPlayerMouseEvent = std::function<void(TFlashPlayerControl* sender, int x, int y)>;
 using TPlayerNotifyEvent = std::function<void(TFlashPlayerControl* sender)>;
-
-class MovieEngine; // the parsed movie with its timeline and script state
 
 class TFlashPlayerControl : public QObject {
   Q_OBJECT
@@ -79,7 +68,8 @@ public:
 
   // The header's frame count of a movie that parses; 0 for anything else.
   int TotalFrames() const;
-  // 1-based frame the playhead is on; 0 without a movie.
+  // 1-based frame the playhead is on; 0 without a movie (and for a player
+  // without an engine, which plays nothing).
   int CurrentFrame() const;
   bool IsPlaying() const;
 
@@ -127,34 +117,24 @@ public:
 
   // --- Additions of our player -------------------------------------------
   //
-  // Script engine: a movie enters frame 1 as it is loaded: the scripts of
-  // frame 1 run (and may raise OnFSCommand) before SetMovie or
-  // LoadLayerFromStream returns, so variables that frame 1 sets can be read
-  // right after the load. Then the timeline plays at the movie's frame rate
-  // on a timer of the visible player; a throw-away player has no timer and
-  // moves only by Tick().
-  //
-  // Ruffle: the movie starts once its page is up (under a second); frame 1
-  // runs then, and OnMovieStarted tells when it has. Every fscommand and
+  // On Ruffle the movie starts once its page is up (under a second); frame
+  // 1 runs then, and OnMovieStarted tells when it has. Every fscommand and
   // external-interface call stops the movie until its handler returns;
   // FlashVars assigned during the handler are set in the movie before its
   // next action (for movies of script version 8 and later; for others from
   // the player's next tick). FlashVars assigned at other times reach the
   // movie at its next tick. GetVariable asks the running movie and waits
   // for its answer (at most a few seconds; not during the movie's own call).
-  // Tick, Play and Stop act on the script engine only.
 
-  // Frame 1 of the movie has run (script engine: inside the load).
+  // Frame 1 of the movie has run.
   TPlayerNotifyEvent OnMovieStarted;
   //
   // An event handler may do anything with the player, destroy it included;
   // the script that raised the event then ends when the handler returns.
-  // While a script of the movie waits for its handler (for example in the
-  // nested loop of a message box), the movie's own timer ticks are skipped;
-  // the timelines of other players go on.
 
-  // One frame time, run at once (what the timer does): tests and headless
-  // players use it to play deterministically.
+  // One frame time, run at once, and the playback controls: for an engine
+  // that the player steps (the tests' engine); Ruffle keeps its own time
+  // and ignores them.
   void Tick();
   void Play();
   void Stop();
@@ -164,8 +144,8 @@ public:
 
   // Raises OnFlashCall with the XML request of an external-interface call
   // and answers what the handler gave to SetReturnValue (empty when it gave
-  // nothing). The frame scripts' action set has no way to call out, so this
-  // is how the host side (and the tests) drive the call.
+  // nothing): what the engine does for the movie's calls, and how the tests
+  // drive such a call.
   WideString CallExternal(const WideString& request);
 
   // Left button pressed over the visible player; mouse moved over it while

@@ -1,5 +1,7 @@
 #include "platform/flash/SwfReader.h"
 
+#include "platform/flash/LittleEndian.h"
+
 #include <lzma.h>
 #include <zlib.h>
 
@@ -13,10 +15,8 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;        // signature, version, file length
 constexpr std::size_t kChunk = 64 * 1024;     // output grows by this much at most per step
 
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+using le::U16;
+using le::U32;
 
 // The output buffer grows only as the decompressor really produces bytes, so
 // a small file that claims a huge length allocates little before it fails.

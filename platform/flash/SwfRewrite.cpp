@@ -10,6 +10,7 @@
 // the new lengths are known, each is written again as the distance between
 // the new positions of the same two places. Both places must be the start
 // of a record or the end of the decoded records, or the block is refused.
+#include "platform/flash/ActionCodes.h"
 #include "platform/flash/LittleEndian.h"
 #include "platform/flash/SwfRewrite.h"
 
@@ -33,25 +34,6 @@ using flash::le::U16;
 using flash::le::U32;
 
 using Bytes = std::vector<std::uint8_t>;
-
-enum ActionCode : std::uint8_t {
-  aEnd = 0x00,
-  aPop = 0x17,
-  aGetVariable = 0x1C,
-  aStackSwap = 0x4D,
-  aCallMethod = 0x52,
-  aGetURL = 0x83,
-  aWaitForFrame = 0x8A,
-  aWaitForFrame2 = 0x8D,
-  aDefineFunction2 = 0x8E,
-  aTry = 0x8F,
-  aWith = 0x94,
-  aPush = 0x96,
-  aJump = 0x99,
-  aGetURL2 = 0x9A,
-  aDefineFunction = 0x9B,
-  aIf = 0x9D,
-};
 
 enum TagCode2 : std::uint16_t {
   tEnd = 0,

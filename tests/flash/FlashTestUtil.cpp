@@ -1,5 +1,6 @@
 #include "FlashTestUtil.h"
 
+#include "ScriptEngine.h"
 #include "TestSupport.h"
 
 #include <QString>
@@ -17,13 +18,15 @@ const std::vector<std::uint8_t>& EnginePackBytes() {
   return bytes;
 }
 
+void UseScriptEngine() { flash::SetEngineFactory(flash::ScriptEngineFactory()); }
+
 void StartEngine() {
-  flash::SelectEngine(flash::EngineKind::Script);
+  UseScriptEngine();
   flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes()));
 }
 
 void StartRuffle() {
-  flash::SelectEngine(flash::EngineKind::Ruffle);
+  flash::SetEngineFactory({});
   flash::SetFlashCodeStream(TMemoryStream(EnginePackBytes()));
 }
 

@@ -15,11 +15,15 @@ namespace flashtest {
 
 // The bytes of the engine pack the build embeds as the resource "FLASHOCX".
 const std::vector<std::uint8_t>& EnginePackBytes();
+// Players made from now on run on the tests' script engine (ScriptEngine.h:
+// deterministic, driven by Tick()).
+void UseScriptEngine();
 // SetFlashCodeStream with the program's pack: afterwards flash::EngineFolder()
 // is the checked folder of the engine's files in the user's runtime folder.
-// Visible players run on the script engine (deterministic, driven by Tick()).
+// Players run on the script engine (UseScriptEngine).
 void StartEngine();
-// The same with Ruffle as the engine of visible players (what the program runs).
+// The same with the program's own engine: Ruffle for visible players, none
+// for throw-away ones.
 void StartRuffle();
 
 void Load(flash::TFlashPlayerControl& player, const swfgen::Bytes& bytes);

@@ -75,7 +75,7 @@ protected:
   ~RuffleTest() override {
     delete player;
     flash::ResetEngine();
-    flash::SelectEngine(flash::EngineKind::Script);
+    flashtest::UseScriptEngine();
   }
   bool WaitForEvents(std::size_t n) {
     return WaitFor([&] { return events.size() >= n; });

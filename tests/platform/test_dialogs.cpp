@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 
 #include "DesktopUser.h"
+#include "ProgramSeams.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -117,13 +118,14 @@ TEST(DialogsTest, ApplicationTitle) {
   SetApplicationTitle("");
 }
 
-// Without a replacement, VELMIRA_DIALOG_LOG makes the program's service
-// record into the file, one UTF-8 line per box, and answer at once.
-TEST(DialogsTest, LogFileOfTheDefaultService) {
+// The test build of the program records its boxes into the file that
+// VELMIRA_DIALOG_LOG names, one UTF-8 line per box, and answers at once.
+TEST(DialogsTest, LogFileOfTheTestProgram) {
   TempDir tmp;
   const std::string log = tmp.file("boxes.log");
   ::setenv("VELMIRA_DIALOG_LOG", log.c_str(), 1);
   SetDialogService(nullptr);
+  testing_support::InstallProgramSeams();
   MessageDlg("Базовый файл start.swf не найден или поврежден!"_cp, TMsgDlgType::mtError);
   ShowMessage("готово"_cp);
   MessageDlg("w", TMsgDlgType::mtWarning);
@@ -132,6 +134,7 @@ TEST(DialogsTest, LogFileOfTheDefaultService) {
   QPrinter printer;
   EXPECT_FALSE(Dialogs().PrintDialog(printer));
   ::unsetenv("VELMIRA_DIALOG_LOG");
+  SetDialogService(nullptr);
   EXPECT_EQ(ReadFile(log),
             "error\tБазовый файл start.swf не найден или поврежден!\n"
             "message\tготово\n"
@@ -181,7 +184,6 @@ void PrintTo(const WindowsShown& c, std::ostream* os) { *os << c.name; }
 class RealBoxTest : public ::testing::TestWithParam<WindowsShown> {
 protected:
   void SetUp() override {
-    ::unsetenv("VELMIRA_DIALOG_LOG");
     SetDialogService(nullptr);
     if (GetParam().viewer) viewer_ = ShowWindow("Viewer", true);
     if (GetParam().mainActive) main_ = ShowWindow("Main", false);

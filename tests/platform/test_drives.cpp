@@ -1,6 +1,7 @@
 // Content discs as the mount table lists them.
 #include "platform/Drives.h"
 
+#include "ProgramSeams.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,19 @@ protected:
   TempDir sysfs_;
 };
 
-TEST_F(DrivesTest, TablePathIsSetElseTheEnvironmentElseTheSystemOne) {
+// The program reads the system's table unless a path is set; the test build
+// of the program sets the one that VELMIRA_MOUNTS names.
+TEST_F(DrivesTest, TablePathIsSetElseTheSystemOne) {
   EXPECT_EQ(drives::MountTablePath(), "/proc/self/mounts");
   ::setenv("VELMIRA_MOUNTS", "/env/mounts", 1);
+  EXPECT_EQ(drives::MountTablePath(), "/proc/self/mounts");
+  testing_support::InstallProgramSeams();
   EXPECT_EQ(drives::MountTablePath(), "/env/mounts");
   drives::SetMountTablePath("/set/mounts");
   EXPECT_EQ(drives::MountTablePath(), "/set/mounts");
   drives::SetMountTablePath("");
   ::setenv("VELMIRA_MOUNTS", "", 1);
+  testing_support::InstallProgramSeams();
   EXPECT_EQ(drives::MountTablePath(), "/proc/self/mounts");
 }
 
@@ -106,10 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"KernelTypeOfAPartitionsDisk", "/dev/sdd1 /media/p iso9660 ro 0 0\n", {}, {{"sdd", "5"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DrivesTest, SysfsRootIsSetElseTheEnvironmentElseTheSystemOne) {
+TEST_F(DrivesTest, SysfsRootIsSetElseTheSystemOne) {
   drives::SetSysfsRoot("");
   EXPECT_EQ(drives::SysfsRoot(), "/sys");
   ::setenv("VELMIRA_SYSFS", "/env/sys", 1);
+  EXPECT_EQ(drives::SysfsRoot(), "/sys");
+  testing_support::InstallProgramSeams();
   EXPECT_EQ(drives::SysfsRoot(), "/env/sys");
   drives::SetSysfsRoot("/set/sys");
   EXPECT_EQ(drives::SysfsRoot(), "/set/sys");

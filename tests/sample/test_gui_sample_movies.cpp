@@ -87,7 +87,7 @@ protected:
   ~SamplePlayerTest() override {
     delete player;
     flash::ResetEngine();
-    flash::SelectEngine(flash::EngineKind::Script);
+    flashtest::UseScriptEngine();
   }
 
   void Play(const char* file, const sample::MovieLayout& layout) {

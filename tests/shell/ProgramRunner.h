@@ -1,7 +1,9 @@
-// Runs the real program in a temporary program folder: its own copy of the
+// Runs the program in a temporary program folder: its own copy of the
 // executable (the ini file lies beside it), its own settings file, its own
 // runtime folder for the single-instance lock, and a log of the boxes it
-// would have shown.
+// would have shown. The executable is the test build of the program (the
+// shipped program's code with the seams of tests/support/ProgramSeams.h,
+// which the run's environment sets up).
 #pragma once
 
 #include "TestSupport.h"

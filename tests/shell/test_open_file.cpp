@@ -5,7 +5,7 @@
 #include "platform/Streams.h"
 #include "tools/swfgen/swfgen.h"
 #include "viewers/SwfFrm.h"
-#include "viewers/uPlayerSet.h"
+#include "shell/uPlayerSet.h"
 
 #include <filesystem>
 

@@ -64,3 +64,14 @@ TEST(ProgramTest, BrokenSettingsAreReportedBeforeAnythingElse) {
 }
 
 } // namespace
+
+// The variables that the test build of the program reads for its seams
+// (tests/support/ProgramSeams.h) change nothing in the shipped program: it
+// holds none of their names.
+TEST(ProgramTest, TheShippedProgramReadsNoTestSwitch) {
+  const std::string program = ReadFile(VELMIRA_SHIPPED_EXECUTABLE);
+  ASSERT_GT(program.size(), 1000000u);
+  for (const char* name : {"VELMIRA_DIALOG_LOG", "VELMIRA_MOUNTS", "VELMIRA_SYSFS"})
+    EXPECT_EQ(program.find(name), std::string::npos) << name;
+  EXPECT_NE(ReadFile(VELMIRA_EXECUTABLE_FOR_TESTS).find("VELMIRA_MOUNTS"), std::string::npos);
+}

@@ -146,16 +146,7 @@ TEST(ProgramViewerBoxesTest, BoxesAndDialogsComeInFrontOfTheViewer) {
       .fscommand("open_file", "m.gms graphics_3D 8")
       .fscommand("open_file", "absent.vcx picture 9");
   // The movie ends the program once the user has asked to close it.
-  m.frame()
-      .getVariable("exit")
-      .push("true")
-      .equals2()
-      .not_()
-      .ifTrue("wait")
-      .fscommand("app_exit", "0")
-      .stop()
-      .label("wait");
-  m.frame().gotoFrame(2).play();
+  m.waitUntilTrue("exit", [](swfgen::Script& s) { s.fscommand("app_exit", "0"); });
   m.writeFile(run.programDir() + "/start.swf");
 
   run.Start();

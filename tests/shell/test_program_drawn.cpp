@@ -31,17 +31,7 @@ swfgen::Movie Menu() {
   b.on(swfgen::kRelease).fscommand("debug", "clicked").fscommand("app_exit", "0");
   m.place(m.button(b), 1);
   m.frame();
-  m.frame()
-      .getVariable("exit")
-      .push("true")
-      .equals2()
-      .not_()
-      .ifTrue("wait")
-      .fscommand("debug", "leaving")
-      .fscommand("app_exit", "0")
-      .stop()
-      .label("wait");
-  m.frame().gotoFrame(2).play();
+  m.waitUntilTrue("exit", [](swfgen::Script& s) { s.fscommand("debug", "leaving").fscommand("app_exit", "0"); });
   return m;
 }
 

@@ -26,7 +26,7 @@ protected:
   }
   ~RuffleWindowsTest() override {
     owner.reset();
-    flash::SelectEngine(flash::EngineKind::Script);
+    flashtest::UseScriptEngine();
   }
   std::unique_ptr<QWidget> owner;
 };

@@ -414,7 +414,6 @@ private:
 };
 
 TEST_F(JpegPrintTest, TheRealPrintDialogsChoiceReceivesThePicture) {
-  ::unsetenv("VELMIRA_DIALOG_LOG");
   SetDialogService(nullptr);
   WithOnePrinter service(Dialogs());
   SetDialogService(&service);

@@ -9,7 +9,7 @@
 #include "viewers/JpegFrm.h"
 #include "viewers/SwfFrm.h"
 #include "JpegFixture.h"
-#include "viewers/uPlayerSet.h"
+#include "shell/uPlayerSet.h"
 
 #include <QDir>
 #include <QGuiApplication>

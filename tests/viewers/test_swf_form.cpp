@@ -3,7 +3,6 @@
 #include "FlashWindowsTestUtil.h"
 
 #include "viewers/SwfFrm.h"
-#include "viewers/uPlayerSet.h"
 
 #include <QAction>
 #include <QMenu>

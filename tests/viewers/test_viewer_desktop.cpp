@@ -10,7 +10,7 @@
 #include "tools/sample/Sample.h"
 #include "viewers/JpegFrm.h"
 #include "viewers/SwfFrm.h"
-#include "viewers/uPlayerSet.h"
+#include "shell/uPlayerSet.h"
 
 #include <QApplication>
 #include <QCursor>

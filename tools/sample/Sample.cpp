@@ -139,16 +139,7 @@ swfgen::Movie MenuMovie() {
   swfgen::Script& open = m.frame();
   for (const sample::Opening& o : sample::Openings()) open.fscommand("open_file", o.args());
   // Frames 3 and 4: wait for the close button, then end the program.
-  m.frame()
-      .getVariable("exit")
-      .push("true")
-      .equals2()
-      .not_()
-      .ifTrue("wait")
-      .fscommand("app_exit", "0")
-      .stop()
-      .label("wait");
-  m.frame().gotoFrame(3).play();
+  m.waitUntilTrue("exit", [](swfgen::Script& s) { s.fscommand("app_exit", "0"); });
   return m;
 }
 

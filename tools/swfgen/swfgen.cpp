@@ -451,6 +451,17 @@ Self& Timeline<Self>::frames(int n) {
 }
 
 template <class Self>
+Self& Timeline<Self>::waitUntilTrue(const std::string& variable, const std::function<void(Script&)>& then) {
+  Script& check = frame();
+  const auto at = static_cast<std::uint16_t>(frameTotal());
+  check.getVariable(variable).push("true").equals2().not_().ifTrue("wait");
+  then(check);
+  check.stop().label("wait");
+  frame().gotoFrame(at).play();
+  return self();
+}
+
+template <class Self>
 Self& Timeline<Self>::tag(std::uint16_t code, const Bytes& body) {
   if (frames_.empty()) frames_.emplace_back();
   Entry e;

@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -275,6 +276,11 @@ public:
   Self& remove(std::uint16_t depth);
   // FrameLabel: the current frame's name, for gotoAndPlay("name").
   Self& frameLabel(std::string_view name);
+  // Two frames that wait, as the book's movies do, until the root variable
+  // is "true" (such as "exit" from the close button): the first runs what
+  // then() adds to its script once it is, and stops; the second goes back
+  // to the first.
+  Self& waitUntilTrue(const std::string& variable, const std::function<void(Script&)>& then);
 
   int frameTotal() const { return static_cast<int>(frames_.size()); }
   // The tags of all frames, each closed by ShowFrame, then End.

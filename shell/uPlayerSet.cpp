@@ -1,11 +1,10 @@
-#include "viewers/uPlayerSet.h"
+#include "shell/uPlayerSet.h"
 
 #include "content/uCrypto.h"
 #include "content/uDecryptor.h"
 #include "content/uMisc.h"
 #include "model3d/ThreeDimFrm.h"
 #include "platform/Desktop.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/ShellOpen.h"
@@ -19,24 +18,6 @@
 #include <QWindow>
 
 #include <algorithm>
-
-void ReportOpenResult(int result) {
-  switch (result) {
-    case omUnknownType: MessageDlg("Нет такого типа медиаобъектов."_cp, TMsgDlgType::mtWarning); break;
-    case omCannotPlay: MessageDlg("Невозможно проиграть файл."_cp, TMsgDlgType::mtWarning); break;
-    case omFormError:
-      MessageDlg("Ошибка при создании формы плеера. Переустановка приложения может решить данную проблему."_cp,
-                 TMsgDlgType::mtError);
-      break;
-    default: break;
-  }
-}
-
-void ReportUnrepresentableName(const WideString& name) {
-  MessageDlg("Имя файла \""_cp + text::WideToAnsi(name) +
-                 "\" содержит знаки, которые программа не может передать файловой системе. Файл не открыт и не сохранён."_cp,
-             TMsgDlgType::mtWarning);
-}
 
 // ---- Cascade ----------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "platform/flash/Values.h"
+#include "Values.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The set of media viewer windows of the main window: opens a media object
 // in the window that fits its kind, brings back the window that already
-// shows it, and places new windows in a cascade.
+// shows it, and places new windows in a cascade. It stands above every kind
+// of window (the viewers and the 3D window) and chooses among them.
 #pragma once
 
 #include "content/uMediaTypes.h"
@@ -16,17 +17,6 @@
 #include <vector>
 
 class QWidget;
-
-enum TOpenResult { omOk = 0, omUnknownType = 1, omCannotPlay = 2, omFormError = 4 };
-
-// Tells the user why a media object did not open (a warning for an unknown
-// type or an unplayable file, an error for a window that could not be made);
-// nothing for omOk.
-void ReportOpenResult(int result);
-// Tells the user that a file name from a movie holds characters that code
-// page 1251 cannot write: it would be looked for, or written, under another
-// name, so nothing is done with it.
-void ReportUnrepresentableName(const WideString& name);
 
 // The cascade of new viewer windows: each new window goes 30 pixels right of
 // and below the one before, while it fits on the screen.

@@ -1,6 +1,6 @@
 // The timeline of a movie and its root variables (the script interpreter
 // itself is in Actions.cpp).
-#include "platform/flash/MovieEngine.h"
+#include "MovieEngine.h"
 
 namespace flash {
 

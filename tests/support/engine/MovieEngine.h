@@ -1,5 +1,6 @@
-// One loaded movie as it plays: its timeline, its root variables and the
-// interpreter of its frame scripts. The player holds it in a shared_ptr, and
+// The script engine of the tests' players (ScriptEngine.h). One loaded
+// movie as it plays: its timeline, its root variables and the interpreter
+// of its frame scripts. The player holds it in a shared_ptr, and
 // so does every script of it that is running: a script suspended in an event
 // handler keeps the movie alive even when the handler replaces the movie or
 // destroys the player (the player then detaches the engine, and the script
@@ -16,7 +17,7 @@
 #pragma once
 
 #include "platform/flash/SwfReader.h"
-#include "platform/flash/Values.h"
+#include "Values.h"
 
 #include <deque>
 #include <map>

@@ -2,7 +2,10 @@
 // that frame scripts use. Unknown actions are skipped by their length; a
 // record that does not fit its block, a Push item cut short, or a jump out
 // of the block is malformed and stops the movie's scripts.
-#include "platform/flash/MovieEngine.h"
+#include "MovieEngine.h"
+
+#include "platform/flash/ActionCodes.h"
+#include "platform/flash/LittleEndian.h"
 
 #include "platform/Text.h"
 
@@ -14,42 +17,9 @@
 namespace flash {
 namespace {
 
-enum ActionCode : std::uint8_t {
-  aEnd = 0x00,
-  aNextFrame = 0x04,
-  aPreviousFrame = 0x05,
-  aPlay = 0x06,
-  aStop = 0x07,
-  aSubtract = 0x0B,
-  aMultiply = 0x0C,
-  aDivide = 0x0D,
-  aNot = 0x12,
-  aStringEquals = 0x13,
-  aStringLength = 0x14,
-  aPop = 0x17,
-  aGetVariable = 0x1C,
-  aSetVariable = 0x1D,
-  aStringAdd = 0x21,
-  aTrace = 0x26,
-  aAdd2 = 0x47,
-  aLess2 = 0x48,
-  aEquals2 = 0x49,
-  aToNumber = 0x4A,
-  aToString = 0x4B,
-  aGotoFrame = 0x81,
-  aGetURL = 0x83,
-  aStoreRegister = 0x87,
-  aConstantPool = 0x88,
-  aPush = 0x96,
-  aJump = 0x99,
-  aGetURL2 = 0x9A,
-  aIf = 0x9D,
-};
-
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
+using enum swf::ActionCode;
+using le::U16;
+using le::U32;
 
 // Texts of the movie: UTF-8 from version 6 on, the local 8-bit code page
 // (1251 for this book) before.
