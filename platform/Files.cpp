@@ -225,6 +225,28 @@ std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path) {
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> ReadRegular(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buf, buf + n);
+  }
+  return data;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
   const std::string p = ToPosix(path);
   if (p.empty()) return std::nullopt;
@@ -232,30 +254,16 @@ std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
   // device that never ends is not read.
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> data;
+  std::optional<std::vector<std::uint8_t>> data;
   try {
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      data.insert(data.end(), buf, buf + n);
-    }
+    data = ReadRegular(fd);
   } catch (...) {
     ::close(fd);
     throw;
   }
+  const int saved = errno;
   ::close(fd);
+  errno = saved;
   return data;
 }
 
