@@ -99,7 +99,7 @@ TEST_F(SingleInstanceTest, OneHolderAtATime) {
   EXPECT_EQ(first.Create(kName), TMutexResult::Created);
 }
 
-// Without a runtime folder the private temp folder is made (0700) on the
+// Without a runtime folder the private folder is made (0700) on the
 // first start and serves every later one.
 TEST_F(SingleInstanceTest, ThePrivateFolderIsMadeForTheUserAlone) {
   TempDir home;
