@@ -72,7 +72,11 @@ inline std::vector<MetBox> MeetBoxes(ProgramRunner& run, std::size_t count) {
   return met;
 }
 
-inline const MetBox kNoDatabaseBox{"Warning", kNoDatabase.text};
+// The warning of a start without a database.
+inline const MetBox kNoDatabaseBox{
+    "Warning",
+    "База данных повреждена или недоступна. Вы можете использовать программу в режиме, исключающем авторизацию "
+    "пользователя и сохранение результатов работы. Переустановка программы может решить эту проблему."};
 
 // The movie's last box, showing the answers (Answered() joined).
 inline MetBox AnswersBox(const std::string& answers) { return {"Вельмира", "answers:" + answers}; }
