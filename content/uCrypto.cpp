@@ -62,9 +62,9 @@ AnsiString DecodeText(const AnsiString& hex, const AnsiString& key) {
     const unsigned char c1 = static_cast<unsigned char>(hex[2 * k]);
     const unsigned char c2 = static_cast<unsigned char>(hex[2 * k + 1]);
     if (c1 < 48 || c1 > 102 || c2 < 48 || c2 > 102) break;
-    const int value = (16 * HexValue(c1) + HexValue(c2)) & 0xFF;
-    if (value == 0) break;  // the text ends at the first zero byte
-    bytes += static_cast<char>(value);
+    // A zero byte is a character equal to its key character, not the end of
+    // the text: every pair counts.
+    bytes += static_cast<char>((16 * HexValue(c1) + HexValue(c2)) & 0xFF);
   }
   for (std::size_t i = 1; i <= bytes.size(); ++i)
     bytes[i - 1] = static_cast<char>(static_cast<unsigned char>(bytes[i - 1]) ^ KeyChar(key, i));

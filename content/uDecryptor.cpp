@@ -60,13 +60,24 @@ TDecryptor::~TDecryptor() = default;
 
 std::unique_ptr<TMemoryStream> TDecryptor::Decrypt(const AnsiString& fileName, const AnsiString& key,
                                                    const AnsiString& kind) {
+  return Deliver([&] { return fs1251::ReadAll(fileName); }, key, kind);
+}
+
+std::unique_ptr<TMemoryStream> TDecryptor::DecryptBelow(const AnsiString& folder, const AnsiString& name,
+                                                        const AnsiString& key, const AnsiString& kind) {
+  return Deliver([&] { return fs1251::ReadFileBelow(folder, name); }, key, kind);
+}
+
+std::unique_ptr<TMemoryStream> TDecryptor::Deliver(
+    const std::function<std::optional<std::vector<std::uint8_t>>()>& read, const AnsiString& key,
+    const AnsiString& kind) {
   Key = key.empty() ? DefaultMediaKey() : key;
   Kind = kind;
 
   // The whole file, replacing what the stream held. A file that cannot be
   // read, or not held in memory, gives no stream.
   try {
-    auto bytes = fs1251::ReadAll(fileName);
+    auto bytes = read();
     if (!bytes) {
       Stream->Data = {};
       Stream->Position = 0;

@@ -10,7 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The media cipher: byte number i of the data (counting from 1) is combined
 // by exclusive-or with key character number (i mod L) + 1, L being the key's
@@ -34,6 +37,11 @@ public:
   // test neither stored nor deciphered. "avi" is never delivered.
   // Raises EOutOfMemory when the deciphered copy cannot be held.
   std::unique_ptr<TMemoryStream> Decrypt(const AnsiString& fileName, const AnsiString& key, const AnsiString& kind);
+  // Decrypt of the file name below folder, read without following a link on
+  // the way (fs1251::ReadFileBelow): what a link in the folder names is not
+  // read.
+  std::unique_ptr<TMemoryStream> DecryptBelow(const AnsiString& folder, const AnsiString& name, const AnsiString& key,
+                                              const AnsiString& kind);
   // Decrypt, then writes the stream to dest (created, or replaced as a whole:
   // a failed write leaves an older file as it was). false
   // when there is no stream (dest is not touched) or dest cannot be written.
@@ -57,4 +65,8 @@ public:
   AnsiString Key;   // of the current request
   AnsiString Kind;  // that the caller expects
   std::unique_ptr<TMemoryStream> Stream;  // owned by the decryptor, never null
+
+private:
+  std::unique_ptr<TMemoryStream> Deliver(const std::function<std::optional<std::vector<std::uint8_t>>()>& read,
+                                         const AnsiString& key, const AnsiString& kind);
 };

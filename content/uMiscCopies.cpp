@@ -20,8 +20,13 @@ CopyNames CompanionOf(const AnsiString& srcFolder, const AnsiString& fileName, c
   return {folder, folder + base + kind, base + kind};
 }
 
-// The companion file is read only from its own media folder.
-bool SourceInItsFolder(const CopyNames& copy) { return fs1251::IsInside(copy.source, copy.folder); }
+// The companion file is read only from its own media folder, never through
+// a link in it.
+std::unique_ptr<TMemoryStream> ReadCompanion(const CopyNames& copy, const AnsiString& kind) {
+  if (!fs1251::IsInside(copy.source, copy.folder)) return nullptr;
+  TDecryptor decryptor;
+  return decryptor.DecryptBelow(copy.folder, copy.name, "", kind);
+}
 
 } // namespace
 
@@ -29,9 +34,8 @@ bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileNam
                           const AnsiString& kind) {
   try {
     const CopyNames copy = CompanionOf(srcFolder, fileName, kind);
-    if (!SourceInItsFolder(copy) || !ForcePersonalDirs(userFolder)) return false;
-    TDecryptor decryptor;
-    const auto stream = decryptor.Decrypt(copy.source, "", kind);
+    if (!fs1251::IsInside(copy.source, copy.folder) || !ForcePersonalDirs(userFolder)) return false;
+    const auto stream = ReadCompanion(copy, kind);
     return stream && WritePersonalFile(userFolder, copy.name, stream->Memory(), stream->Size());
   } catch (...) {
     return false;
@@ -41,10 +45,8 @@ bool SaveToPersonalFolder(const AnsiString& srcFolder, const AnsiString& fileNam
 bool SaveToPath(const AnsiString& srcFolder, const AnsiString& fileName, const AnsiString& destPath,
                 const AnsiString& kind) {
   try {
-    const CopyNames copy = CompanionOf(srcFolder, fileName, kind);
-    if (!SourceInItsFolder(copy)) return false;
-    TDecryptor decryptor;
-    return decryptor.DecryptToFile(copy.source, destPath, "", kind);
+    const auto stream = ReadCompanion(CompanionOf(srcFolder, fileName, kind), kind);
+    return stream && fs1251::ReplaceFile(destPath, stream->Memory(), stream->Size());
   } catch (...) {
     return false;
   }

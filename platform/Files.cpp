@@ -225,23 +225,15 @@ std::optional<std::vector<DirEntry>> ListDir(const AnsiString& path) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
-  const std::string p = ToPosix(path);
-  if (p.empty()) return std::nullopt;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  return ReadRegularFile(fd);
-}
-
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(int fd, FileIdentity* identity) {
   // Only regular files: the descriptor was opened without waiting for a
   // FIFO's writer, and a device that never ends is not read.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
   if (identity) *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   std::vector<std::uint8_t> data;
   data.reserve(static_cast<std::size_t>(st.st_size));
@@ -255,6 +247,24 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(int fd, FileIdentity* i
     if (n == 0) break;
     data.insert(data.end(), buf, buf + n);
   }
+  return data;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadAll(const AnsiString& path) {
+  const std::string p = ToPosix(path);
+  if (p.empty()) return std::nullopt;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> data;
+  try {
+    data = ReadRegularFile(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
   return data;
 }
 

@@ -82,8 +82,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> IdentityOf(const AnsiString& path);
-// The whole content of the open descriptor when it is a regular file;
-// identity (when given) gets the file's.
+// The whole regular file open at fd (the descriptor stays open); nullopt
+// for anything else or when reading fails. identity (when given) gets the
+// file's.
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(int fd, FileIdentity* identity = nullptr);
 bool WriteAll(const AnsiString& path, const void* data, std::size_t size);
 // Writes every byte to the open descriptor, going on after interruptions;
@@ -133,12 +134,14 @@ std::optional<std::vector<DirEntry>> ListDirBelow(const AnsiString& root, const 
 // Removes the entry at relative below root (never the root itself) with
 // everything below it. Links are removed as links; nothing they point to is
 // read, changed or removed. Write permission is added to the tree's own
-// folders where the removal needs it. An entry whose name the 8-bit names
-// cannot spell is left, and its folder with it. True when the entry is gone
-// (or was not there); false when a folder could not be removed.
+// folders where the removal needs it. Entries go by their native names, so
+// also those that the 8-bit names cannot spell. True when the entry is gone
+// (or was not there, or its name is too long to have been made); false when
+// a folder could not be removed.
 bool RemoveTreeBelow(const AnsiString& root, const AnsiString& relative);
-// The whole content of the regular file at relative below root (the last
-// level no link either); identity (when given) gets the file's.
+// The whole regular file at relative below root, as ReadAll reads it; a link
+// of that name is not followed (nullopt). identity (when given) gets the
+// file's.
 std::optional<std::vector<std::uint8_t>> ReadFileBelow(const AnsiString& root, const AnsiString& relative,
                                                        FileIdentity* identity = nullptr);
 

@@ -171,10 +171,6 @@ Fd Walk(const AnsiString& root, const std::vector<std::string>& levels, std::siz
   return fd;
 }
 
-// The program names entries by 8-bit texts: an entry whose name does not
-// come back unchanged from them is out of its reach.
-bool Spellable(const std::string& name) { return ToPosix(FromPosix(name)) == name; }
-
 // Removes the folder name (described by st) in parentFd with its contents.
 bool RemoveFolderAt(int parentFd, const std::string& name, const struct stat& st) {
   // The read-only attribute of the tree's own folder goes first.
@@ -191,7 +187,7 @@ bool RemoveFolderAt(int parentFd, const std::string& name, const struct stat& st
     if (!d) return false;
     while (dirent* e = ::readdir(d)) {
       const std::string n = e->d_name;
-      if (n != "." && n != ".." && Spellable(n)) names.push_back(n);
+      if (n != "." && n != "..") names.push_back(n);  // every name as the system gives it
     }
     ::closedir(d);
   }
@@ -280,11 +276,13 @@ bool RemoveTreeBelow(const AnsiString& root, const AnsiString& relative) {
   if (!SplitLevels(relative, levels)) return false;
   if (levels.empty()) return Fail(EINVAL);  // never the root itself
   const Fd parent = Walk(root, levels, levels.size() - 1);
-  // A level on the way that is missing, a link or no folder: there is no
+  // A level on the way that is missing, a link or no folder, or a name too
+  // long for the file system (which can never have been made): there is no
   // such entry in the tree.
-  if (!parent.ok()) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+  if (!parent.ok()) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
   struct stat st;
-  if (::fstatat(parent.get(), levels.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (::fstatat(parent.get(), levels.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || errno == ENAMETOOLONG;
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent.get(), levels.back().c_str(), 0) == 0;
   return RemoveFolderAt(parent.get(), levels.back(), st);
 }
@@ -292,12 +290,18 @@ bool RemoveTreeBelow(const AnsiString& root, const AnsiString& relative) {
 std::optional<std::vector<std::uint8_t>> ReadFileBelow(const AnsiString& root, const AnsiString& relative,
                                                        FileIdentity* identity) {
   std::vector<std::string> levels;
-  if (!SplitLevels(relative, levels) || levels.empty()) return std::nullopt;
+  if (!SplitLevels(relative, levels)) return std::nullopt;
+  if (levels.empty()) {
+    errno = EISDIR;
+    return std::nullopt;
+  }
   const Fd parent = Walk(root, levels, levels.size() - 1);
   if (!parent.ok()) return std::nullopt;
-  const Fd file(::openat(parent.get(), levels.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.ok()) return std::nullopt;
-  return ReadRegularFile(file.get(), identity);
+  // Only a regular file of that name: a link is not followed, opening does
+  // not wait for a FIFO's writer.
+  const Fd fd(::openat(parent.get(), levels.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.ok()) return std::nullopt;
+  return ReadRegularFile(fd.get(), identity);
 }
 
 } // namespace fs1251

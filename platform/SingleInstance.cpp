@@ -24,8 +24,8 @@ TMutexResult TNamedMutex::Create(const std::string& name) {
   problem_.clear();
   const std::string folder = LockFolder();
   const std::string path = folder + "/" + name + ".lock";
-  if (folder == userdirs::PrivateTempFolder()) {
-    const std::string why = userdirs::PreparePrivateFolder(folder);
+  {
+    const std::string why = userdirs::PrepareRuntimeFolder(folder);
     if (!why.empty()) {
       problem_ = folder + ": " + why;
       return TMutexResult::Failed;

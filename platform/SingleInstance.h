@@ -1,7 +1,7 @@
 // The program's single-instance guard, one per user's log-on: an advisory
 // lock (flock) on a file named after the guard in the user's runtime folder
-// (XDG_RUNTIME_DIR when it is the user's own), else in a private folder of
-// the user id below the temp folder ("velmira-" + uid, mode 0700). Other
+// (XDG_RUNTIME_DIR when it is the user's own), else in a private folder in
+// the user's own cache folder (see platform/UserFolders.h). Other
 // users never share the file. It is held for the whole run; the system
 // releases it when the process ends in any way, so a crash never blocks the
 // next start.
@@ -30,7 +30,7 @@ public:
 
   // The folder that holds the lock files of this user (no trailing "/"):
   // XDG_RUNTIME_DIR when set, a folder, and owned by this user; else the
-  // private temp folder, which LockFilePath does not create.
+  // private folder, which LockFilePath does not create.
   static std::string LockFolder();
   static std::string LockFilePath(const std::string& name);
 

@@ -1,12 +1,13 @@
 #include "platform/UserFolders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <vector>
 
 namespace userdirs {
 namespace {
@@ -21,25 +22,48 @@ bool IsOwnFolder(const std::string& dir) {
   return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-} // namespace
-
-std::string PrivateTempFolder() {
-  std::error_code ec;
-  std::string tmp = std::filesystem::temp_directory_path(ec).string();
-  if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
-  tmp = WithoutTrailingSlashes(tmp);
-  return (tmp == "/" ? "" : tmp) + "/velmira-" + std::to_string(::geteuid());
+// The variable's value when it is an absolute path to a folder of this user.
+std::string OwnFolderOf(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || value[0] != '/') return {};
+  const std::string dir = WithoutTrailingSlashes(value);
+  return IsOwnFolder(dir) ? dir : std::string();
 }
 
+std::string AccountHome() {
+  std::vector<char> buf(16384);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir ||
+      pw.pw_dir[0] != '/')
+    return {};
+  return WithoutTrailingSlashes(pw.pw_dir);
+}
+
+std::string CacheFolder() {
+  if (std::string cache = OwnFolderOf("XDG_CACHE_HOME"); !cache.empty()) return cache;
+  std::string home = OwnFolderOf("HOME");
+  if (home.empty()) home = AccountHome();
+  if (home.empty()) home = "/nonexistent";  // no home: the folder cannot be made, and that is told
+  return (home == "/" ? "" : home) + "/.cache";
+}
+
+} // namespace
+
+std::string PrivateFolder() { return CacheFolder() + "/velmira"; }
+
 std::string RuntimeFolder() {
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
-    const std::string dir = WithoutTrailingSlashes(run);
-    if (IsOwnFolder(dir)) return dir;
-  }
-  return PrivateTempFolder();
+  if (std::string run = OwnFolderOf("XDG_RUNTIME_DIR"); !run.empty()) return run;
+  return PrivateFolder();
 }
 
 std::string PreparePrivateFolder(const std::string& dir) {
+  // The cache folder itself, where it is still missing (a new account).
+  const auto slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    const std::string cache = dir.substr(0, slash);
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return cache + ": " + std::strerror(errno);
+  }
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
   struct stat st;
   if (::lstat(dir.c_str(), &st) != 0) return std::strerror(errno);
@@ -47,6 +71,10 @@ std::string PreparePrivateFolder(const std::string& dir) {
   if (st.st_uid != ::geteuid()) return "the folder belongs to another user";
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return std::strerror(errno);
   return {};
+}
+
+std::string PrepareRuntimeFolder(const std::string& dir) {
+  return dir == PrivateFolder() ? PreparePrivateFolder(dir) : std::string();
 }
 
 } // namespace userdirs

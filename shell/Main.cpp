@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/UserFolders.h"
 #include "platform/flash/FlashPlayer.h"
 #include "shell/MainFrm.h"
 #include "shell/SplashFrm.h"
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
   // with this scope, before the program's exit.
   app::TApplicationScope applicationScope(argc, argv);
   flash::PrepareApplication();
+  // The folder of the user's run-time files (the engine's files, the start
+  // lock): one that cannot be used is told as itself, once, and nothing starts.
+  const std::string runtime = userdirs::RuntimeFolder();
+  if (const std::string why = userdirs::PrepareRuntimeFolder(runtime); !why.empty()) {
+    ReportRuntimeFolder(runtime, why);
+    return 1;
+  }
   // Before anything else: the player engine gets its code.
   PrepareFlashCode();
 
@@ -33,7 +41,7 @@ int main(int argc, char** argv) {
   }
   if (guard == TMutexResult::Failed) {
     MessageDlg("Не удалось проверить, не запущено ли приложение: файл блокировки недоступен ("_cp +
-                   text::Utf8ToAnsi(mutexHandle.Problem()) + "). Проверьте права доступа к папке временных файлов."_cp,
+                   text::Utf8ToAnsi(mutexHandle.Problem()) + "). Проверьте права доступа к папке служебных файлов программы."_cp,
                TMsgDlgType::mtError);
     return 1;
   }

@@ -57,11 +57,21 @@ void PrepareFlashCode() {
     if (bytes.size()) stream.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     stream.Position = 0;
     flash::SetFlashCodeStream(stream);
+  } catch (const flash::EFlashFolderError& e) {
+    // The engine is whole, but its files have no place.
+    ReportRuntimeFolder(e.Folder, e.Reason);
+    app::Terminate();
   } catch (...) {
     MessageDlg("Файл драйвера Flash9c.ocx повреждён или удалён. Переустановка приложения может решить эту проблему."_cp,
                TMsgDlgType::mtError);
     app::Terminate();
   }
+}
+
+void ReportRuntimeFolder(const std::string& folder, const std::string& reason) {
+  MessageDlg("Папка служебных файлов программы недоступна: "_cp + text::Utf8ToAnsi(folder) + " (" +
+                 text::Utf8ToAnsi(reason) + "). Проверьте права доступа к этой папке."_cp,
+             TMsgDlgType::mtError);
 }
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
@@ -157,8 +167,11 @@ AnsiString TMainForm::IniFileName() {
 
 void TMainForm::SetIniFileNameForTests(const AnsiString& path) { gIniOverride = path; }
 
-void TMainForm::Answer(const AnsiString& variable, const AnsiString& value) {
-  ShPlayer->SetFlashVars(text::AnsiToWide(variable + "=" + value));
+void TMainForm::Answer(const AnsiString& variable, const AnsiString& value) { AnswerText(variable + "=" + value); }
+
+void TMainForm::AnswerText(const AnsiString& answer) {
+  ++answers_;
+  ShPlayer->SetFlashVars(text::AnsiToWide(answer));
 }
 
 void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString& command, const WideString& args) {
@@ -166,11 +179,12 @@ void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString&
   struct Entry {
     const char16_t* name;
     Handler handler;
-    // The account and result commands work on the store; when its file
-    // cannot be opened they answer their failure value (setPassword has
-    // no answer). The other commands never open it.
+    // The account and result commands work on the store; the other
+    // commands never open it.
     bool usesStore = false;
-    const char* variable = nullptr;
+    // The answer of a command that has one when it cannot do its work (its
+    // store cannot be opened, or an error ends it): every such command is
+    // answered on every path.
     const char* failure = nullptr;
     // Where the argument holds file names: the separator of its pieces and
     // which pieces are names (the first, or every odd one).
@@ -180,29 +194,38 @@ void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString&
   // Compared in this order, exactly and with case.
   static const Entry kCommands[] = {
       {u"debug", &TMainForm::CmdDebug},
-      {u"askLogin", &TMainForm::CmdAskLogin},
-      {u"addUser", &TMainForm::CmdAddUser, true, "registred", "false"},
-      {u"validateUser", &TMainForm::CmdValidateUser, true, "validated", "false"},
-      {u"getUsersData", &TMainForm::CmdGetUsersData, true, "UsersData", "nil"},
-      {u"getUserResults", &TMainForm::CmdGetUserResults, true, "UserResults", "nil"},
-      {u"addTestResult", &TMainForm::CmdAddTestResult, true, "ResultAdded", "false"},
-      {u"deleteUser", &TMainForm::CmdDeleteUser, true, "UserDeleted", "false"},
+      {u"askLogin", &TMainForm::CmdAskLogin, false, "askedLogin = nil"},
+      {u"addUser", &TMainForm::CmdAddUser, true, "registred=false"},
+      {u"validateUser", &TMainForm::CmdValidateUser, true, "validated=false"},
+      {u"getUsersData", &TMainForm::CmdGetUsersData, true, "UsersData=nil"},
+      {u"getUserResults", &TMainForm::CmdGetUserResults, true, "UserResults=nil"},
+      {u"addTestResult", &TMainForm::CmdAddTestResult, true, "ResultAdded=false"},
+      {u"deleteUser", &TMainForm::CmdDeleteUser, true, "UserDeleted=false"},
       {u"setPassword", &TMainForm::CmdSetPassword, true},
-      {u"open_file", &TMainForm::CmdOpenFile, false, nullptr, nullptr, u' '},
-      {u"save_file", &TMainForm::CmdSaveFile, false, nullptr, nullptr, u';', true},
-      {u"save_test_to_html", &TMainForm::CmdSaveTestToHtml, false, nullptr, nullptr, u'|'},
-      {u"getUsersFiles", &TMainForm::CmdGetUsersFiles},
+      {u"open_file", &TMainForm::CmdOpenFile, false, nullptr, u' '},
+      {u"save_file", &TMainForm::CmdSaveFile, false, nullptr, u';', true},
+      {u"save_test_to_html", &TMainForm::CmdSaveTestToHtml, false, nullptr, u'|'},
+      {u"getUsersFiles", &TMainForm::CmdGetUsersFiles, false, "UsersFiles="},
       {u"app_exit", &TMainForm::CmdAppExit},
   };
 
+  const Entry* entry = nullptr;
+  for (const auto& e : kCommands)
+    if (command == e.name) {
+      entry = &e;
+      break;
+    }
+  if (!entry) return;
+  const unsigned answersBefore = answers_;
+  const auto answerFailure = [&] {
+    if (!entry->failure || answers_ != answersBefore) return;
+    try {
+      AnswerText(entry->failure);
+    } catch (...) {
+      // nothing more can reach the movie
+    }
+  };
   try {
-    const Entry* entry = nullptr;
-    for (const auto& e : kCommands)
-      if (command == e.name) {
-        entry = &e;
-        break;
-      }
-    if (!entry) return;
     // A file name that code page 1251 cannot hold would be looked for (or
     // written) under another name: the user is told, and nothing is done.
     if (entry->nameSeparator) {
@@ -220,15 +243,15 @@ void TMainForm::ShPlayerFSCommand(flash::TFlashPlayerControl*, const WideString&
       try {
         db = std::make_unique<TDBTransaction>();
       } catch (...) {
-        if (entry->variable) Answer(entry->variable, entry->failure);
-        return;
+        return answerFailure();
       }
     }
     Command c{argText, media, db.get()};
     (this->*entry->handler)(c);
   } catch (...) {
-    // The command ends here: what it did stays done, the movie gets no
-    // answer, and nothing reaches the player.
+    // The command ends here: what it did stays done, a command with an
+    // answer gets its failure answer, and nothing reaches the player.
+    answerFailure();
   }
 }
 

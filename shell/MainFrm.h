@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace flash { class TFlashPlayerControl; }
 class TPlayerSet;
@@ -50,6 +51,8 @@ private:
     TDBTransaction* db;  // null without a database
   };
   void Answer(const AnsiString& variable, const AnsiString& value);
+  // The whole text handed to the movie as the command's answer.
+  void AnswerText(const AnsiString& answer);
   void CmdDebug(Command& c);
   void CmdAskLogin(Command& c);
   void CmdAddUser(Command& c);
@@ -67,6 +70,7 @@ private:
 
   bool closed_ = false;
   bool closing_ = false;
+  unsigned answers_ = 0;  // answers given so far, so that a failing command answers once
 };
 
 // Process-wide state of the main window's unit.
@@ -82,3 +86,6 @@ AnsiString ProgramTitle();
 // Hands the player engine its code from the program's resource "FLASHOCX";
 // shows the error box and requests termination when that fails.
 void PrepareFlashCode();
+// The error box of a folder for the user's run-time files (native path, the
+// system's reason) that cannot be used.
+void ReportRuntimeFolder(const std::string& folder, const std::string& reason);

@@ -38,14 +38,15 @@ void TMainForm::CmdSaveFile(Command& c) {
         MessageDlg("Формат сообщения неверен."_cp, TMsgDlgType::mtWarning);
         return;
       }
-      // The source lies in its media folder, as for opening a media object.
+      // The source lies in its media folder and is read there without
+      // following a link.
       const AnsiString source = DataDir + folder + fileName;
       if (!fs1251::IsInside(source, DataDir + folder) || !fs1251::FileExists(source)) {
         allCopied = false;
         continue;
       }
       EnsurePersonalFolder();
-      const auto stream = decryptor.Decrypt(source, "", KindOf(fileName));
+      const auto stream = decryptor.DecryptBelow(DataDir + folder, fileName, "", KindOf(fileName));
       if (!stream || !WritePersonalFile(CurrentUserFolder, fileName, stream->Memory(), stream->Size()))
         allCopied = false;
     }

@@ -22,7 +22,7 @@ void TMainForm::CmdAskLogin(Command&) {
     }
   }
   if (!all) {
-    ShPlayer->SetFlashVars(u"askedLogin = nil");
+    AnswerText("askedLogin = nil");
     return;
   }
   AnsiString value;

@@ -191,6 +191,22 @@ AnsiString TDBInt::GetUsersData() {
   });
 }
 
+std::optional<std::vector<AnsiString>> TDBInt::GetUserRecords() {
+  TDM& dm = *DBModule;
+  std::optional<std::vector<AnsiString>> records;
+  try {
+    TQuery& q = dm.Query;
+    q.SetSQL(std::string("SELECT ") + kUserColumns + " FROM users;");
+    q.Open();
+    records.emplace();
+    for (q.First(); !q.Eof(); q.Next()) records->push_back(UserRecord(q));
+  } catch (...) {
+    records.reset();
+  }
+  dm.Query.Close();
+  return records;
+}
+
 AnsiString TDBInt::DeleteUser(int id) {
   TDM& dm = *DBModule;
   return Guarded(dm, [&]() -> AnsiString {

@@ -11,6 +11,8 @@
 #include "store/uTables.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TDBInt {
 public:
@@ -35,6 +37,9 @@ public:
   AnsiString GetUser(const AnsiString& id);
   // Every user as first name, surname, class letter and id.
   AnsiString GetUsersData();
+  // Every user's record, as GetUser gives it; nullopt when the table cannot
+  // be read (the one operation that answers no text).
+  std::optional<std::vector<AnsiString>> GetUserRecords();
   // The user and all his results, in one transaction.
   AnsiString DeleteUser(int id);
   AnsiString SetPassword(int id, const AnsiString& password);

@@ -29,6 +29,8 @@ public:
   // surname;first name;class letter;password (the log-in), or a user id
   AnsiString ValidateUser(const AnsiString& args);
   AnsiString GetUsersData();
+  // Every user's record (no argument to parse); nullopt on a failure.
+  std::optional<std::vector<AnsiString>> GetUserRecords() { return DBInt->GetUserRecords(); }
   // user id
   AnsiString DeleteUser(const AnsiString& args);
   // user id;new password

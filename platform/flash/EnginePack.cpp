@@ -30,9 +30,7 @@ constexpr std::size_t kChunk = 1 << 20;
 
 [[noreturn]] void Fail(const std::string& why) { throw EFlashError("flash engine pack: " + why); }
 
-[[noreturn]] void FailErrno(const std::string& what, const std::string& path) {
-  Fail(what + " " + path + ": " + std::strerror(errno));
-}
+[[noreturn]] void FailFolder(const std::string& path, const std::string& why) { throw EFlashFolderError(path, why); }
 
 struct Hasher {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
@@ -86,13 +84,13 @@ struct Fd {
 // Opens path as a folder of the user's own (no symbolic link), creating it
 // when missing, and leaves it with mode 0700.
 Fd OwnFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) FailErrno("cannot create", path);
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) FailFolder(path, std::strerror(errno));
   Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.fd < 0) FailErrno("cannot open the folder", path);
+  if (dir.fd < 0) FailFolder(path, std::strerror(errno));
   struct stat st {};
-  if (::fstat(dir.fd, &st) != 0) FailErrno("cannot inspect", path);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) Fail("not a folder of this user: " + path);
-  if ((st.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0) FailErrno("cannot protect", path);
+  if (::fstat(dir.fd, &st) != 0) FailFolder(path, std::strerror(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) FailFolder(path, "not a folder of this user");
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0) FailFolder(path, std::strerror(errno));
   return dir;
 }
 
@@ -123,7 +121,7 @@ void WriteFile(int dir, const std::string& folder, const std::string& name, std:
   static std::atomic<unsigned> counter{0};
   const std::string temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
   Fd f(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (f.fd < 0) FailErrno("cannot write", folder + "/" + temp);
+  if (f.fd < 0) FailFolder(folder, std::string("cannot write ") + temp + ": " + std::strerror(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
@@ -132,7 +130,7 @@ void WriteFile(int dir, const std::string& folder, const std::string& name, std:
       const int saved = errno;
       ::unlinkat(dir, temp.c_str(), 0);
       errno = saved;
-      FailErrno("cannot write", folder + "/" + temp);
+      FailFolder(folder, std::string("cannot write ") + temp + ": " + std::strerror(errno));
     }
     done += static_cast<std::size_t>(n);
   }
@@ -142,7 +140,7 @@ void WriteFile(int dir, const std::string& folder, const std::string& name, std:
     const int saved = errno;
     ::unlinkat(dir, temp.c_str(), 0);
     errno = saved;
-    FailErrno("cannot put in place", folder + "/" + name);
+    FailFolder(folder, "cannot put " + name + " in place: " + std::strerror(errno));
   }
 }
 
@@ -274,7 +272,9 @@ EnginePack ReadEnginePack(const std::uint8_t* data, std::size_t size) {
 
 std::string RuntimeFolder() {
   const std::string dir = userdirs::RuntimeFolder();
-  if (dir == userdirs::PrivateTempFolder()) OwnFolder(dir);  // made for this user alone, and checked
+  // The private folder is made for this user alone, and checked.
+  if (const std::string why = userdirs::PrepareRuntimeFolder(dir); !why.empty()) FailFolder(dir, why);
+  if (dir == userdirs::PrivateFolder()) OwnFolder(dir);
   return dir;
 }
 

@@ -62,8 +62,8 @@ std::vector<std::uint8_t> BuildEnginePack(const std::string& engine, const std::
 EnginePack ReadEnginePack(const std::uint8_t* data, std::size_t size);
 
 // The user's runtime folder, native UTF-8 (see platform/UserFolders.h): the
-// private temp folder is created when missing and refused unless it is a
-// real folder of the user's own. Raises EFlashError when it cannot be had.
+// private folder is created when missing and refused unless it is a real
+// folder of the user's own. Raises EFlashFolderError when it cannot be had.
 std::string RuntimeFolder();
 
 // The folder of the engine's files inside runtime: "velmira-engine-" and
@@ -74,7 +74,8 @@ std::string EngineFolderIn(const std::string& runtime, const PackManifest& manif
 // already there is kept when its size and SHA-256 are right, any other is
 // rewritten (a temporary file renamed over it). The folder is created with
 // mode 0700 and must belong to the user. Returns the folder; raises
-// EFlashError when it cannot be made so.
+// EFlashFolderError when the folder cannot be had, EFlashError when its files
+// cannot be made so.
 std::string InstallEnginePack(const EnginePack& pack, const std::string& runtime);
 
 } // namespace flash

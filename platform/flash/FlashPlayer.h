@@ -29,6 +29,16 @@ public:
   using Exception::Exception;
 };
 
+// The engine's files have no place: the user's runtime folder, or the
+// engine's folder in it, cannot be used (the engine itself is whole).
+class EFlashFolderError : public EFlashError {
+public:
+  EFlashFolderError(const std::string& folder, const std::string& reason)
+      : EFlashError("flash engine folder " + folder + ": " + reason), Folder(folder), Reason(reason) {}
+  std::string Folder;  // native path
+  std::string Reason;  // the system's words
+};
+
 // Hands the player engine its code (the program's resource "FLASHOCX"),
 // read from the stream's start. The engine keeps what it needs, so the caller
 // may free the stream at once. Raises EFlashError when the stream is not a

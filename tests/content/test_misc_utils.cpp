@@ -148,25 +148,50 @@ TEST_F(FolderTest, DeleteTreeOfNothingDoesNothing) {
   EXPECT_EQ(stdfs::current_path(), cwd_);
 }
 
-// A file that cannot be deleted deep in the tree (here: a name that code
-// page 1251 cannot spell, which the 8-bit names of the listing cannot reach)
-// makes the removal of its folder fail. The error names the system's code,
-// everything reached before is gone, and the current directory is restored.
+// A file that cannot be deleted deep in the tree (here: in a folder of
+// another user, where permission bits hold) makes the removal of its folder
+// fail. The error names the system's code, everything reached before is gone
+// (also a name that code page 1251 cannot spell), and the current directory
+// is restored.
 TEST_F(FolderTest, DeleteTreeFailingDeepRaisesAndRestoresTheCurrentDirectory) {
+  VELMIRA_REQUIRE_USER_SWITCH();
   Dir("tree/a/b");
-  WriteFile(tmp_.file("tree/a/b/\xE4\xB8\xAD.txt"), "x");  // a Chinese character
-  WriteFile(tmp_.file("tree/a/b/gone.txt"), "x");
-  ASSERT_TRUE(fs1251::SetCurrentDir(P("")));
-  const AnsiString before = fs1251::GetCurrentDir();
-  try {
-    DeleteTree(P("tree"));
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, ENOTEMPTY);
+  WriteFile(tmp_.file("tree/a/b/kept.txt"), "x");                 // root's, in root's folder
+  WriteFile(tmp_.file("tree/a/\xE4\xB8\xAD.txt"), "x");          // a Chinese character
+  WriteFile(tmp_.file("tree/a/gone.txt"), "x");
+  OpenToAll(tmp_.path());
+  for (const char* own : {"tree", "tree/a", "tree/a/\xE4\xB8\xAD.txt", "tree/a/gone.txt"})
+    ASSERT_EQ(::chown(tmp_.file(own).c_str(), kUserA, kUserA), 0) << own;
+  const int failed = RunAsUser(kUserA, [&] {
+    int bits = 0;
+    if (!fs1251::SetCurrentDir(P(""))) return 64;
+    const AnsiString before = fs1251::GetCurrentDir();
+    try {
+      DeleteTree(P("tree"));
+      bits |= 1;  // no error
+    } catch (const EInOutError& e) {
+      if (e.ErrorCode != ENOTEMPTY) bits |= 2;
+    }
+    if (fs1251::GetCurrentDir() != before) bits |= 4;
+    return bits;
+  });
+  EXPECT_EQ(failed, 0) << "failed checks (bits): " << failed;
+  EXPECT_TRUE(Exists(tmp_.file("tree/a/b/kept.txt")));
+  EXPECT_FALSE(Exists(tmp_.file("tree/a/\xE4\xB8\xAD.txt")));
+  EXPECT_FALSE(Exists(tmp_.file("tree/a/gone.txt")));
+}
+
+// A name that code page 1251 cannot spell, or that is no UTF-8 at all, goes
+// with its folder like any other.
+TEST_F(FolderTest, DeleteTreeRemovesNamesTheCodePageCannotSpell) {
+  for (const char* name : {"\xE4\xB8\xAD.txt", "\xC5\x81\xC3\xB3d\xC5\xBA.txt", "\xff\xfe"}) {
+    SCOPED_TRACE(name);
+    Dir(std::string("tree/") + name);
+    WriteFile(tmp_.file("tree/") + name + "/" + name, "x");
+    WriteFile(tmp_.file("tree/x") + name, "x");
+    EXPECT_NO_THROW(DeleteTree(P("tree")));
+    EXPECT_FALSE(stdfs::exists(tmp_.file("tree")));
   }
-  EXPECT_EQ(fs1251::GetCurrentDir(), before);
-  EXPECT_TRUE(Exists(tmp_.file("tree/a/b/\xE4\xB8\xAD.txt")));
-  EXPECT_FALSE(Exists(tmp_.file("tree/a/b/gone.txt")));
 }
 
 TEST_F(FolderTest, ForceDirsCreatesEachMissingLevel) {

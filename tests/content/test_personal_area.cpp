@@ -138,6 +138,23 @@ TEST_F(PersonalAreaTest, TheSourceMustLieInItsMediaFolder) {
   EXPECT_FALSE(Exists(P("chosen")));
 }
 
+// A companion file that is a link in the media folder, or that lies in a
+// linked folder there, is not read: what the link leads to is no part of
+// the media folder.
+TEST_F(PersonalAreaTest, ALinkInTheMediaFolderIsNotCopied) {
+  WriteFile(P("outside/dir/lesson2.doc"), "outside's");
+  fs::create_symlink(P("outside/victim.doc"), P("media/table/lesson3.doc"));
+  fs::create_symlink(P("outside/dir"), P("media/table/sub"));
+  fs::create_directories(P("app/folders/8a/Petrov Ivan/sub"));
+  for (const char* name : {"lesson3.dfg", "sub\\lesson2.dfg", "sub/lesson2.dfg"}) {
+    EXPECT_FALSE(SaveToPersonalFolder(media_, name, "8a\\Petrov Ivan", "doc")) << name;
+    EXPECT_FALSE(SaveToPath(media_, name, text::Utf8ToAnsi(P("chosen.doc")), "doc")) << name;
+  }
+  EXPECT_FALSE(Exists(P("chosen.doc")));
+  EXPECT_TRUE(fs::is_empty(P("app/folders/8a/Petrov Ivan/sub")));
+  EXPECT_EQ(Snapshot(P("app/folders/8a/Petrov Ivan")).size(), 1u);
+}
+
 // ---- Deleting a tree that holds links ----------------------------------------
 
 // The pupil's folder holds links to an outside file and folder (read-only

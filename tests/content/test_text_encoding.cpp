@@ -44,25 +44,33 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"Name", "Иванов;8a"_cp, "8AA1A4A8A8A573712B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextEncodingTest, EveryByteValueRoundTripsUnlessItEqualsItsKeyCharacter) {
+TEST(TextEncodingTest, EveryByteValueRoundTrips) {
   for (int b = 1; b < 256; ++b) {
     const AnsiString plain = "x" + AnsiString(1, static_cast<char>(b));  // byte 2 uses key character "C"
     const AnsiString hex = EncodeText(plain, kKey);
     ASSERT_EQ(hex.size(), 4u);
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), AnsiString::npos) << hex;
-    EXPECT_EQ(DecodeText(hex, kKey), b == 'C' ? "x" : plain) << b;
+    EXPECT_EQ(DecodeText(hex, kKey), plain) << b;  // also 'C', its key character, which encodes to "00"
   }
 }
 
-// A plain character equal to its key character gives the pair "00", and
-// decoding ends there.
-TEST(TextEncodingTest, AZeroByteEndsTheText) {
+// A plain character equal to its key character gives the pair "00"; the
+// text goes on after it (remembered classes such as "7б" hold one for some
+// keys), and the encoded form stays as it always was.
+TEST(TextEncodingTest, AZeroByteIsACharacterLikeAnyOther) {
   EXPECT_EQ(EncodeText("aCa", kKey), "230025");
-  EXPECT_EQ(DecodeText("230025", kKey), "a");
+  EXPECT_EQ(DecodeText("230025", kKey), "aCa");
   EXPECT_EQ(EncodeText("B", kKey), "00");
-  EXPECT_EQ(DecodeText("00", kKey), "");
-  EXPECT_EQ(DecodeText("0023", kKey), "");
+  EXPECT_EQ(DecodeText("00", kKey), "B");
+  EXPECT_EQ(DecodeText("0023", kKey), "B`");  // 0x23 ^ 'C'
+  EXPECT_EQ(DecodeText("0000000000", kKey), "BCDEF");
   EXPECT_EQ(EncodeText("a\0b"s, kKey), "234326");  // a zero byte of the plain text is kept
+  EXPECT_EQ(DecodeText("234326", kKey), "a\0b"s);
+  // A class "7б" under a key whose second and third characters are "7" and
+  // "б": both of its bytes encode to zero.
+  const AnsiString key = "x7"_cp + "б"_cp + "1234567";
+  EXPECT_EQ(EncodeText("7б"_cp, key), "0000");
+  EXPECT_EQ(DecodeText("0000", key), "7б"_cp);
 }
 
 struct DecodeCase {

@@ -342,12 +342,12 @@ TEST(RuntimeFolder, IsXdgRuntimeDirWhenSet) {
 
 TEST(RuntimeFolder, WithoutXdgRuntimeDirIsAPrivateFolderOfTheUser) {
   TempDir tmp;
-  const std::string own = tmp.path() + "/velmira-" + std::to_string(::geteuid());
+  const std::string own = tmp.path() + "/velmira";
   for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>(""),
                                                std::optional<std::string>("relative/run")}) {
     SCOPED_TRACE(xdg ? "XDG_RUNTIME_DIR=" + *xdg : "no XDG_RUNTIME_DIR");
     ScopedEnv noXdg("XDG_RUNTIME_DIR", xdg);
-    ScopedEnv tmpdir("TMPDIR", tmp.path());
+    ScopedEnv cache("XDG_CACHE_HOME", tmp.path());
     fs::remove_all(own);
     EXPECT_EQ(flash::RuntimeFolder(), own);
     const struct stat st = Stat(own);
@@ -357,7 +357,7 @@ TEST(RuntimeFolder, WithoutXdgRuntimeDirIsAPrivateFolderOfTheUser) {
   }
   // Made accessible to others in between: made private again.
   ScopedEnv noXdg("XDG_RUNTIME_DIR", std::nullopt);
-  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedEnv cache("XDG_CACHE_HOME", tmp.path());
   fs::permissions(own, fs::perms::all, fs::perm_options::replace);
   EXPECT_EQ(flash::RuntimeFolder(), own);
   EXPECT_EQ(Stat(own).st_mode & 07777, 0700u);
@@ -371,9 +371,9 @@ TEST(RuntimeFolder, WithoutXdgRuntimeDirIsAPrivateFolderOfTheUser) {
 
 TEST(RuntimeFolder, APlantedPrivateFolderIsRefused) {
   TempDir tmp, elsewhere;
-  const std::string own = tmp.path() + "/velmira-" + std::to_string(::geteuid());
+  const std::string own = tmp.path() + "/velmira";
   ScopedEnv noXdg("XDG_RUNTIME_DIR", std::nullopt);
-  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedEnv cache("XDG_CACHE_HOME", tmp.path());
   // A link to a folder elsewhere.
   fs::create_symlink(elsewhere.path(), own);
   EXPECT_THROW(flash::RuntimeFolder(), flash::EFlashError);
@@ -398,24 +398,25 @@ TEST(RuntimeFolder, APlantedPrivateFolderIsRefused) {
 TEST(RuntimeFolder, AMissingXdgRuntimeDirFallsBackToThePrivateFolder) {
   TempDir tmp;
   ScopedEnv xdg("XDG_RUNTIME_DIR", tmp.path() + "/gone");
-  ScopedEnv t("TMPDIR", tmp.path());
+  ScopedEnv t("XDG_CACHE_HOME", tmp.path());
   flash::ResetEngine();
   flash::SetFlashCodeStream(TMemoryStream(SmallPack()));
   EXPECT_TRUE(flash::EngineReady());
-  EXPECT_EQ(flash::EngineFolder().rfind(tmp.path() + "/velmira-" + std::to_string(::geteuid()) + "/", 0), 0u)
+  EXPECT_EQ(flash::EngineFolder().rfind(tmp.path() + "/velmira/", 0), 0u)
       << flash::EngineFolder();
   flash::ResetEngine();
 }
 
-// With a runtime folder the user cannot write (XDG_RUNTIME_DIR, or TMPDIR
-// for the private folder): 0 when both refuse the engine and nothing is
+// With a runtime folder the user cannot write (XDG_RUNTIME_DIR, or the cache
+// folder for the private folder): 0 when both refuse the engine and nothing is
 // written, else which check failed.
 int RefusedInUnwritable(const std::string& dir) {
   int failed = 0;
   int bit = 1;
   for (const std::optional<std::string>& xdg : {std::optional<std::string>(dir), std::optional<std::string>()}) {
     ScopedEnv x("XDG_RUNTIME_DIR", xdg);
-    ScopedEnv t("TMPDIR", dir);
+    ScopedEnv t("XDG_CACHE_HOME", dir);
+    ScopedEnv h("HOME", dir);
     flash::ResetEngine();
     try {
       flash::SetFlashCodeStream(TMemoryStream(SmallPack()));

@@ -28,28 +28,30 @@ const char* const kName = "global_qov_8";
 class SingleInstanceTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"})
+    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"})
       if (const char* v = std::getenv(var)) saved_.emplace_back(var, v);
     ::setenv("XDG_RUNTIME_DIR", run_.path().c_str(), 1);
   }
   void TearDown() override {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::unsetenv("TMPDIR");
+    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"}) ::unsetenv(var);
     for (const auto& [var, v] : saved_) ::setenv(var.c_str(), v.c_str(), 1);
   }
   TempDir run_;
   std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-std::string PrivateFolder(const std::string& tmp) { return tmp + "/velmira-" + std::to_string(::geteuid()); }
+// The private folder in a cache folder.
+std::string PrivateFolder(const std::string& cache) { return cache + "/velmira"; }
 
-TEST_F(SingleInstanceTest, LockFileLiesInTheUsersRuntimeFolderElseInAPrivateTempFolder) {
+TEST_F(SingleInstanceTest, LockFileLiesInTheUsersRuntimeFolderElseInAPrivateFolderOfHisCache) {
   EXPECT_EQ(TNamedMutex::LockFilePath(kName), run_.path() + "/global_qov_8.lock");
   ::setenv("XDG_RUNTIME_DIR", (run_.path() + "//").c_str(), 1);
   EXPECT_EQ(TNamedMutex::LockFilePath(kName), run_.path() + "/global_qov_8.lock");
-  TempDir tmp;
-  ::setenv("TMPDIR", tmp.path().c_str(), 1);
-  const std::string fallback = PrivateFolder(tmp.path()) + "/global_qov_8.lock";
+  TempDir tmp, home;
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);  // never the temp folder
+  ::setenv("XDG_CACHE_HOME", home.file("cache").c_str(), 1);
+  ::mkdir(home.file("cache").c_str(), 0700);
+  const std::string fallback = PrivateFolder(home.file("cache")) + "/global_qov_8.lock";
   struct Case {
     const char* name;
     std::optional<std::string> runtime;  // nullopt: unset
@@ -60,6 +62,13 @@ TEST_F(SingleInstanceTest, LockFileLiesInTheUsersRuntimeFolderElseInAPrivateTemp
     ::symlink(run_.path().c_str(), run_.file("link").c_str());
     if (c.runtime) ::setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(TNamedMutex::LockFilePath(kName), fallback) << c.name;
+  }
+  // Without a cache folder of his own: ".cache" in the home.
+  ::unsetenv("XDG_RUNTIME_DIR");
+  for (const char* cache : {"", "relative/cache", "/nonexistent/cache"}) {
+    ::setenv("XDG_CACHE_HOME", cache, 1);
+    ::setenv("HOME", (home.path() + "/").c_str(), 1);
+    EXPECT_EQ(TNamedMutex::LockFilePath(kName), home.path() + "/.cache/velmira/global_qov_8.lock") << cache;
   }
 }
 
@@ -90,22 +99,26 @@ TEST_F(SingleInstanceTest, OneHolderAtATime) {
   EXPECT_EQ(first.Create(kName), TMutexResult::Created);
 }
 
-// Without a runtime folder the private temp folder is made (0700) on the
+// Without a runtime folder the private folder is made (0700) on the
 // first start and serves every later one.
 TEST_F(SingleInstanceTest, ThePrivateFolderIsMadeForTheUserAlone) {
-  TempDir tmp;
+  TempDir home;
   ::unsetenv("XDG_RUNTIME_DIR");
-  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  ::unsetenv("XDG_CACHE_HOME");
+  ::setenv("HOME", home.path().c_str(), 1);  // a new account: no ".cache" yet
+  const std::string cache = home.file(".cache");
   TNamedMutex m;
   ASSERT_EQ(m.Create(kName), TMutexResult::Created) << m.Problem();
   struct stat st {};
-  ASSERT_EQ(::lstat(PrivateFolder(tmp.path()).c_str(), &st), 0);
+  ASSERT_EQ(::lstat(cache.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::lstat(PrivateFolder(cache).c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   m.Close();
-  ::chmod(PrivateFolder(tmp.path()).c_str(), 0777);  // opened up by someone: closed again
+  ::chmod(PrivateFolder(cache).c_str(), 0777);  // opened up by someone: closed again
   ASSERT_EQ(m.Create(kName), TMutexResult::Created) << m.Problem();
-  ASSERT_EQ(::lstat(PrivateFolder(tmp.path()).c_str(), &st), 0);
+  ASSERT_EQ(::lstat(PrivateFolder(cache).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -114,7 +127,7 @@ TEST_F(SingleInstanceTest, ThePrivateFolderIsMadeForTheUserAlone) {
 TEST_F(SingleInstanceTest, AGuardThatCannotBeMadeIsAFailureNotARunningInstance) {
   TempDir tmp;
   ::unsetenv("XDG_RUNTIME_DIR");
-  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", tmp.path().c_str(), 1);
   const std::string folder = PrivateFolder(tmp.path());
   struct Case {
     const char* name;
@@ -147,13 +160,32 @@ TEST_F(SingleInstanceTest, AGuardThatCannotBeMadeIsAFailureNotARunningInstance) 
 
 // ---- Several users ---------------------------------------------------------
 //
-// Each user runs in a child process of his own id; without a runtime folder
-// all of them share one temp folder, as on a machine where nobody set
-// XDG_RUNTIME_DIR.
+// Each user runs in a child process of his own id, with a home of his own;
+// without a runtime folder all of them share one temp folder, as on a machine
+// where nobody set XDG_RUNTIME_DIR.
 
 using testing_support::kUserA;
 using testing_support::kUserB;
 using testing_support::RunAsUser;
+
+// The homes of the users below this folder ("home-" + uid), when set; each
+// child takes its own as HOME.
+std::string gHomes;
+
+std::string HomeOf(unsigned uid) { return gHomes + "/home-" + std::to_string(uid); }
+
+// Makes the users' homes below dir, each his own.
+void MakeHomes(const std::string& dir) {
+  gHomes = dir;
+  for (unsigned uid : {0u, kUserA, kUserB}) {
+    ::mkdir(HomeOf(uid).c_str(), 0755);
+    ::chown(HomeOf(uid).c_str(), uid, uid);
+  }
+}
+
+void UseOwnHome(unsigned uid) {
+  if (!gHomes.empty()) ::setenv("HOME", HomeOf(uid).c_str(), 1);
+}
 
 // A child that holds the guard as a user until it is killed.
 class Holder {
@@ -165,6 +197,7 @@ public:
       ::close(ready_[0]);
       char ok = 'n';
       if (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0) {
+        UseOwnHome(uid);
         static TNamedMutex held;
         ok = held.Create(kName) == TMutexResult::Created ? 'y' : 'n';
       }
@@ -191,7 +224,8 @@ private:
 };
 
 int CreateAs(unsigned uid) {
-  return RunAsUser(uid, [] {
+  return RunAsUser(uid, [uid] {
+    UseOwnHome(uid);
     TNamedMutex m;
     return static_cast<int>(m.Create(kName));
   });
@@ -199,10 +233,14 @@ int CreateAs(unsigned uid) {
 
 TEST_F(SingleInstanceTest, EachUserHasAGuardOfHisOwn) {
   VELMIRA_REQUIRE_USER_SWITCH();
-  TempDir tmp;
+  TempDir tmp, homes;
   testing_support::OpenToAll(tmp.path(), true);  // a shared temp folder, as /tmp is
   ::unsetenv("XDG_RUNTIME_DIR");
+  ::unsetenv("XDG_CACHE_HOME");
   ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  testing_support::OpenToAll(homes.path());
+  MakeHomes(homes.path());
+  UseOwnHome(0);
 
   Holder a(kUserA);
   ASSERT_TRUE(a.took());
@@ -219,37 +257,58 @@ TEST_F(SingleInstanceTest, EachUserHasAGuardOfHisOwn) {
   // Nor root: its folder is its own as well.
   TNamedMutex mine;
   EXPECT_EQ(mine.Create(kName), TMutexResult::Created) << mine.Problem();
+  gHomes.clear();
 }
 
 TEST_F(SingleInstanceTest, AnotherUsersFoldersAreNeverUsed) {
   VELMIRA_REQUIRE_USER_SWITCH();
-  TempDir tmp;
+  TempDir tmp, homes;
   testing_support::OpenToAll(tmp.path(), true);
   ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  ::unsetenv("XDG_CACHE_HOME");
+  testing_support::OpenToAll(homes.path());
+  MakeHomes(homes.path());
+  UseOwnHome(0);
   // su keeps the runtime folder of the user who called it: that folder is
   // not the new user's, and the new user's own private folder serves.
   ::setenv("XDG_RUNTIME_DIR", run_.path().c_str(), 1);
   Holder root(0);
   ASSERT_TRUE(root.took());
   EXPECT_EQ(CreateAs(kUserA), static_cast<int>(TMutexResult::Created));
+  EXPECT_TRUE(Exists(HomeOf(kUserA) + "/.cache/velmira/global_qov_8.lock"));
 
-  // A private folder that someone else made ahead of the user: a failure,
-  // reported as one, never a running instance; and nothing is made in it.
+  // A folder that another user made in the temp folder under the name that
+  // once served this user stands in nobody's way.
   ::unsetenv("XDG_RUNTIME_DIR");
   const std::string planted = tmp.path() + "/velmira-" + std::to_string(kUserB);
   ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
-  EXPECT_EQ(CreateAs(kUserB), static_cast<int>(TMutexResult::Failed));
+  ASSERT_EQ(::chown(planted.c_str(), kUserA, kUserA), 0);
+  EXPECT_EQ(CreateAs(kUserB), static_cast<int>(TMutexResult::Created));
   EXPECT_FALSE(Exists(planted + "/global_qov_8.lock"));
 
-  // A temp folder in which the user may not write: a failure as well.
-  TempDir closed;
-  ::setenv("TMPDIR", closed.path().c_str(), 1);  // 0700, root's
+  // A home that su kept from another user is not this user's: nothing is
+  // made in it (the account has no home of its own here: a failure).
+  const std::string rootsHome = HomeOf(0);
+  EXPECT_EQ(RunAsUser(kUserB,
+                      [&] {
+                        ::setenv("HOME", rootsHome.c_str(), 1);
+                        TNamedMutex m;
+                        return static_cast<int>(m.Create(kName));
+                      }),
+            static_cast<int>(TMutexResult::Failed));
+  EXPECT_FALSE(Exists(rootsHome + "/.cache/velmira"));
+
+  // A home of the user's own in which he may not write: a failure as well.
+  ::chmod(HomeOf(kUserA).c_str(), 0500);
+  std::filesystem::remove_all(HomeOf(kUserA) + "/.cache");
   EXPECT_EQ(CreateAs(kUserA), static_cast<int>(TMutexResult::Failed));
   // An unwritable runtime folder of the user's own.
+  TempDir closed;
   ::chown(closed.path().c_str(), kUserA, kUserA);
   ::chmod(closed.path().c_str(), 0500);
   ::setenv("XDG_RUNTIME_DIR", closed.path().c_str(), 1);
   EXPECT_EQ(CreateAs(kUserA), static_cast<int>(TMutexResult::Failed));
+  gHomes.clear();
 }
 
 // A second process holds the guard; killed outright, it leaves nothing behind

@@ -194,21 +194,24 @@ TEST_F(AccountsTest, ListsAndResults) {
   EXPECT_EQ(LastAnswer(), "UserResults=nil");
 }
 
-TEST_F(AccountsTest, ACommandThatFailsHalfwayKeepsWhatItDidAndAnswersNothing) {
-  // Four fields: registered and the folder made, then the missing flag ends it.
+TEST_F(AccountsTest, EveryRegistrationIsAnsweredAsWhatItDid) {
+  // Four fields: registered, the folder made, no link without its flag.
   ClearAnswer();
   Send("addUser", "Ivan;Petrov;a;secret");
-  EXPECT_TRUE(LastAnswer().empty());
+  EXPECT_EQ(LastAnswer(), "registred=1");
   EXPECT_EQ(Db("SELECT count(*) FROM users"), "1");
   EXPECT_TRUE(fs::is_directory(folders() + "/8a/Petrov Ivan"));
   EXPECT_TRUE(fs::is_empty(desktop()));
-  EXPECT_EQ(CurrentUserId, 0);
+  EXPECT_EQ(CurrentUserId, 1);
 
-  // Three fields or an empty class letter: nothing is registered.
+  // Three fields or an empty class letter: nothing is registered, and the
+  // movie is told.
+  ClearAnswer();
   Send("addUser", "Anna;Orlova;b");
-  EXPECT_TRUE(LastAnswer().empty());
+  EXPECT_EQ(LastAnswer(), "registred=false");
+  ClearAnswer();
   Send("addUser", "Anna;Orlova;;pw;1");
-  EXPECT_TRUE(LastAnswer().empty());
+  EXPECT_EQ(LastAnswer(), "registred=false");
   EXPECT_EQ(Db("SELECT count(*) FROM users"), "1");
   EXPECT_TRUE(dialogs_.boxes().empty());
 }

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppExitShortArgument,
                          ::testing::Values(ShortCase{"", {}}, ShortCase{"Petrov", {"LastSurname"}},
                                            ShortCase{"Petrov;Ivan;a", {"LastSurname", "LastName", "LastClass"}}));
 
-TEST_F(LoginTest, AValueHoldingItsKeyCharacterComesBackShortened) {
+TEST_F(LoginTest, AValueHoldingItsKeyCharacterComesBackWhole) {
   const AnsiString key = TestSettings().textEncodingKey;
   // Byte 3 of the surname is combined with key character 4 (index 3).
   std::string surname = "Pe";
@@ -104,7 +104,7 @@ TEST_F(LoginTest, AValueHoldingItsKeyCharacterComesBackShortened) {
   Send("app_exit", surname + ";Ivan;a;pw");
   Restart();
   Send("askLogin");
-  EXPECT_EQ(LastAnswer(), "askedLogin=Pe;Ivan;a;pw");
+  EXPECT_EQ(LastAnswer(), "askedLogin=" + surname + ";Ivan;a;pw");
 }
 
 TEST_F(LoginTest, AnIniFileThatCannotBeWrittenStillEndsTheProgram) {

@@ -2,6 +2,7 @@
 // page 1251 cannot write (the working directory, a disc's mount point), the
 // discs that count, file names from the movie that cannot be represented,
 // and one instance per user.
+#include "DesktopUser.h"
 #include "ProgramRunner.h"
 
 #include "tools/swfgen/swfgen.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 
 using namespace testing_support;
@@ -164,11 +166,20 @@ TEST(ProgramNamesTest, FileNamesTheCodePageCannotHoldAreTold) {
 
 // ---- Several users on one machine ------------------------------------------
 
-// A runner for a user, without a runtime folder, with the shared temp folder.
-void AsUser(ProgramRunner& run, unsigned uid, const std::string& sharedTmp) {
+// A runner for a user, without a runtime folder, with the shared temp folder
+// and, where given, the user's one home (below the shared folder), which all
+// his runs share.
+void AsUser(ProgramRunner& run, unsigned uid, const std::string& sharedTmp, bool ownHome = false) {
   run.user = uid;
   run.unset.push_back("XDG_RUNTIME_DIR");
+  run.unset.push_back("XDG_CACHE_HOME");
   run.env["TMPDIR"] = sharedTmp;
+  if (ownHome) {
+    const std::string home = sharedTmp + "/home-" + std::to_string(uid);
+    std::filesystem::create_directories(home);
+    ::chown(home.c_str(), uid, uid);
+    run.env["HOME"] = home;
+  }
 }
 
 TEST(ProgramUsersTest, EachUserRunsHisOwnInstance) {
@@ -178,7 +189,7 @@ TEST(ProgramUsersTest, EachUserRunsHisOwnInstance) {
 
   ProgramRunner first;
   Idle().writeFile(first.programDir() + "/start.swf");
-  AsUser(first, kUserA, shared.path());
+  AsUser(first, kUserA, shared.path(), true);
   first.Start();
   ASSERT_TRUE(first.WaitForBoxes(1));  // past the database check: it holds the guard
   ASSERT_TRUE(first.Running());
@@ -186,14 +197,14 @@ TEST(ProgramUsersTest, EachUserRunsHisOwnInstance) {
   // Another user starts the book while the first one works in it.
   ProgramRunner other;
   Quits("other user").writeFile(other.programDir() + "/start.swf");
-  AsUser(other, kUserB, shared.path());
+  AsUser(other, kUserB, shared.path(), true);
   EXPECT_EQ(other.Run(), 0);
   EXPECT_EQ(other.Boxes(), (std::vector<LoggedBox>{kNoDatabase, {"message", "other user"}}));
 
   // The first user's second start is the one that is refused.
   ProgramRunner again;
   Quits("again").writeFile(again.programDir() + "/start.swf");
-  AsUser(again, kUserA, shared.path());
+  AsUser(again, kUserA, shared.path(), true);
   EXPECT_EQ(again.Run(), 0);
   EXPECT_EQ(again.Boxes(), std::vector<LoggedBox>{kRunning});
   EXPECT_TRUE(first.Running());
@@ -208,29 +219,79 @@ TEST(ProgramUsersTest, EachUserRunsHisOwnInstance) {
   EXPECT_EQ(later.Boxes(), (std::vector<LoggedBox>{kNoDatabase, {"message", "later"}}));
 }
 
-// A guard that cannot be taken is not a running instance: the user is told
-// what stands in the way.
-TEST(ProgramUsersTest, AGuardThatCannotBeTakenIsToldAsSuch) {
+// Without a runtime folder the user's run-time files go to his own cache
+// folder: a folder "velmira-<uid>" that another user planted in the shared
+// temporary folder locks nobody out, and a private folder that cannot be
+// used is told as itself, once, not as a damaged player engine.
+struct PlantedFolderCase {
+  const char* name;
+  std::function<void(ProgramRunner&, const std::string& sharedTmp)> plant;
+  // Empty: the book starts; else the error box's text, "@" standing for the
+  // private folder.
+  std::string refusal;
+};
+void PrintTo(const PlantedFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramPlantedFolderTest : public ::testing::TestWithParam<PlantedFolderCase> {};
+
+TEST_P(ProgramPlantedFolderTest, NoOtherUserLocksTheUserOut) {
   VELMIRA_REQUIRE_USER_SWITCH();
   TempDir shared;
   OpenToAll(shared.path(), true);
-  // Another user made the folder that would be this user's.
-  const std::string planted = shared.path() + "/velmira-" + std::to_string(kUserB);
-  ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
-  ::chown(planted.c_str(), kUserA, kUserA);
-
   ProgramRunner run;
+  run.realBoxes = true;
   Quits("started").writeFile(run.programDir() + "/start.swf");
   AsUser(run, kUserB, shared.path());
-  EXPECT_EQ(run.Run(), 1);
-  const auto boxes = run.Boxes();
-  // The player engine's files have no place there either: its box comes
-  // first, as the engine is prepared before the guard is taken.
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], kDriverDamaged);
-  EXPECT_EQ(boxes[1].kind, "error");
-  EXPECT_EQ(boxes[1].text.rfind("Не удалось проверить, не запущено ли приложение", 0), 0u) << boxes[1].text;
-  EXPECT_NE(boxes[1].text.find(planted), std::string::npos) << boxes[1].text;
+  run.unset.push_back("XDG_CACHE_HOME");
+  GetParam().plant(run, shared.path());
+  run.Start();
+  const std::string privateFolder = run.path("home/.cache/velmira");
+  if (GetParam().refusal.empty()) {
+    const auto warning = desktop::AnswerBox(run.pid(), "^Warning$");
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text, kNoDatabase.text);
+    const auto started = desktop::AnswerBox(run.pid(), "^Вельмира$");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->text, "started");
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(Exists(privateFolder + "/global_qov_8.lock"));
+  } else {
+    const auto box = desktop::AnswerBox(run.pid(), "^Error$");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->problem, "");
+    std::string expected = GetParam().refusal;
+    expected.replace(expected.find('@'), 1, privateFolder);
+    EXPECT_EQ(box->text, expected);
+    EXPECT_EQ(run.Wait(), 1);  // and no other box came
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ProgramPlantedFolderTest,
+    ::testing::Values(PlantedFolderCase{"AnotherUsersFolderInTheTemporaryFolder",
+                                        [](ProgramRunner&, const std::string& tmp) {
+                                          // Another user made the folder that was this user's.
+                                          const std::string planted = tmp + "/velmira-" + std::to_string(kUserB);
+                                          ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+                                          ASSERT_EQ(::chown(planted.c_str(), kUserA, kUserA), 0);
+                                        },
+                                        ""},
+                      PlantedFolderCase{"AFileInPlaceOfThePrivateFolder",
+                                        [](ProgramRunner& run, const std::string&) {
+                                          std::filesystem::create_directories(run.path("home/.cache"));
+                                          WriteFile(run.path("home/.cache/velmira"), "");
+                                        },
+                                        "Папка служебных файлов программы недоступна: @ (not a folder). Проверьте "
+                                        "права доступа к этой папке."},
+                      // The folder serves, but the lock cannot be made in it.
+                      PlantedFolderCase{"AFolderInPlaceOfTheLockFile",
+                                        [](ProgramRunner& run, const std::string&) {
+                                          std::filesystem::create_directories(
+                                              run.path("home/.cache/velmira/global_qov_8.lock"));
+                                        },
+                                        "Не удалось проверить, не запущено ли приложение: файл блокировки недоступен "
+                                        "(@/global_qov_8.lock: Is a directory). Проверьте права доступа к папке "
+                                        "служебных файлов программы."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -179,6 +179,23 @@ TEST_F(StoreOps, UserListIsNilWhenEmptyAndEntriesOtherwise) {
   EXPECT_EQ(s.GetUsersData(), "Ivan,Petrov,a,1;Анна,Сидорова,б,2"_cp);
 }
 
+// Every record as GetUser gives it, in the order of the ids; nothing when
+// the table cannot be read, which is told apart from an empty table.
+TEST_F(StoreOps, UserRecordsAreTheRecordsOfEveryUser) {
+  using Records = std::optional<std::vector<AnsiString>>;
+  {
+    TDBInt s;
+    EXPECT_EQ(s.GetUserRecords(), Records(std::vector<AnsiString>{}));
+    ASSERT_EQ(Register(s, "Ivan", "Petrov"), "1");
+    ASSERT_EQ(Register(s, "Anna", "Sidorova", "b", 1), "2");
+    EXPECT_EQ(s.GetUserRecords(), Records(std::vector<AnsiString>{s.GetUser("1"), s.GetUser("2")}));
+  }
+  Exec(folder.dbPath(), "DROP TABLE users;");
+  TDBInt s;
+  EXPECT_EQ(s.GetUserRecords(), std::nullopt);
+  EXPECT_EQ(s.GetUser("1"), "false");  // the connection goes on answering
+}
+
 TEST_F(StoreOps, SetPasswordReplacesTheStoredPassword) {
   TDBInt s;
   ASSERT_EQ(Register(s, "Ivan", "Petrov"), "1");
