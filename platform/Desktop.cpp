@@ -65,20 +65,29 @@ bool ReadExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents, Q
 // Asks the window manager for the frame it gives a decorated window, on a
 // window of our own that is never shown (the windows that the program shows
 // are left as they are until they are shown). Its window manager draws one
-// frame for every decorated window; it is asked once.
-QMargins RequestedExtents() {
-  static bool asked = false;
-  static QMargins answer;
-  if (asked) return answer;
+// frame for every decorated window that may be resized, and one for every
+// window of a fixed size (without the grips to resize it); each is asked
+// for once.
+QMargins RequestedExtents(bool fixedSize) {
+  static bool asked[2] = {false, false};
+  static QMargins answer[2];
+  if (asked[fixedSize]) return answer[fixedSize];
   xcb_connection_t* c = Connection();
   if (!c) return {};
-  asked = true;
+  asked[fixedSize] = true;
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
   if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !Supported(c, request)) return {};
   const xcb_window_t probe = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, Root(c), 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
+  if (fixedSize) {
+    // WM_NORMAL_HINTS: flags (PMinSize | PMaxSize), 4 unused fields, the
+    // minimum and the maximum size, then fields not given.
+    std::uint32_t hints[18] = {16 | 32, 0, 0, 0, 0, 100, 100, 100, 100};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+  }
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
@@ -93,8 +102,8 @@ QMargins RequestedExtents() {
   while (!(known = ReadExtents(c, probe, extents, m)) && !deadline.hasExpired()) QThread::msleep(2);
   xcb_destroy_window(c, probe);
   xcb_flush(c);
-  if (known) answer = m;
-  return answer;
+  if (known) answer[fixedSize] = m;
+  return answer[fixedSize];
 }
 
 } // namespace
@@ -105,7 +114,7 @@ QMargins FrameExtents(QWidget* w) {
     const QMargins shown = w->windowHandle()->frameMargins();
     if (!shown.isNull()) return shown;
   }
-  return RequestedExtents();
+  return RequestedExtents(w->minimumSize() == w->maximumSize());
 }
 
 QSize OuterSize(QWidget* w) {
@@ -151,6 +160,15 @@ void MoveFrameTo(QWidget* w, const QPoint& p) {
     native->setFramePosition(p);
   else
     w->move(p);
+}
+
+bool PointerButtonHeld() {
+  xcb_connection_t* c = Connection();
+  if (!c) return QGuiApplication::mouseButtons() != Qt::NoButton;
+  Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr));
+  constexpr std::uint16_t buttons =
+      XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+  return r && (r->mask & buttons) != 0;
 }
 
 } // namespace desktop

@@ -13,8 +13,8 @@ namespace desktop {
 
 // The frame (title bar and borders) that the window manager draws around the
 // top-level window w: for a shown window the frame it has, before the first
-// show the frame the window manager announces for it (_NET_FRAME_EXTENTS,
-// asked for with _NET_REQUEST_FRAME_EXTENTS). None without a window manager
+// show the frame the window manager announces for such a window, of a fixed
+// size or not (_NET_FRAME_EXTENTS, asked for with _NET_REQUEST_FRAME_EXTENTS). None without a window manager
 // that tells, for a window without a frame, or off X11.
 QMargins FrameExtents(QWidget* w);
 // w's outer size: its own size and the frame.
@@ -31,5 +31,9 @@ Qt::WindowStates WindowManagerState(QWidget* w);
 // the first show (when the window system places the window itself, not its
 // frame).
 void MoveFrameTo(QWidget* w, const QPoint& p);
+
+// A button of the pointer is held down, wherever the pointer is (the window
+// manager may hold it for an edge or corner of a frame being dragged).
+bool PointerButtonHeld();
 
 } // namespace desktop

@@ -120,8 +120,10 @@ public:
   bool Exec() {
     Dialog* d = dialog_.data();
     d->setWindowModality(Qt::ApplicationModal);
-    // Above the viewer windows, which stay on top of everything.
-    if (OnTopWindowShown()) d->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Above the viewer windows, which stay on top of everything; a box
+    // without a window of the program (a start that ends with it) also
+    // above another running book's viewer windows.
+    if (OnTopWindowShown() || !d->parentWidget()) d->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // (A request made before the window system shows the dialog goes
     // unheard.)
     auto* keep = new TKeepInFront(d);

@@ -180,10 +180,13 @@ void TJpegForm::FormCreate() {
           this, [] { MessageDlg("Невозможно показать изображение в этом масштабе."_cp, TMsgDlgType::mtWarning); },
           Qt::QueuedConnection);
     };
-    CenterOnWorkArea(this);
-    // The border stays sizeable for the window manager, which offers no
-    // maximizing otherwise: the size the view engine set is held on
+    // A window without a maximize button keeps the size the view engine
+    // gave it, and the window manager is told so: it then offers neither
+    // maximizing nor resizing. Otherwise the border stays sizeable for the
+    // window manager, which offers no maximizing else: the size is held on
     // resizing (resizeEvent) instead.
+    if (!HasMaximizeButton()) setFixedSize(size());
+    CenterOnWorkArea(this);
     UpdateMenu();
   } catch (...) {
     MessageDlg("Невозможно загрузить изображение."_cp, TMsgDlgType::mtWarning);

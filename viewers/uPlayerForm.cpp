@@ -4,6 +4,12 @@
 #include "platform/Dialogs.h"
 
 #include <QPointer>
+#include <QTimer>
+
+namespace {
+// How often a drag of the frame is looked at, until the user lets go.
+constexpr int kDragPollMs = 50;
+} // namespace
 
 void ReportOpenResult(int result) {
   switch (result) {
@@ -87,5 +93,14 @@ void TPlayerForm::RestoreHeldSize() {
     if (maximizeAllowed_) return;
     setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
   }
-  if (size() != heldSize_) resize(heldSize_);
+  if (size() == heldSize_) return;
+  // While the user still drags an edge or a corner, the window manager
+  // sizes the window itself (a size given meanwhile would move it): the size
+  // goes back once the user lets go.
+  if (desktop::PointerButtonHeld()) {
+    checkPending_ = true;
+    QTimer::singleShot(kDragPollMs, this, &TPlayerForm::RestoreHeldSize);
+    return;
+  }
+  resize(heldSize_);
 }

@@ -68,7 +68,7 @@ protected:
   void HoldSize(const QSize& size, bool maximizeAllowed);
   // To be called on every resize: a size that the window manager gave the
   // window (an edge dragged) goes back to the held one, once the window's
-  // state after the resize is known.
+  // state after the resize is known and the user has let go of the edge.
   void CheckHeldSize();
 
 private:

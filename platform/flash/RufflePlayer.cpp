@@ -1,5 +1,7 @@
 #include "platform/flash/RufflePlayer.h"
 
+#include "platform/flash/JobCopies.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QChildEvent>
@@ -547,7 +549,9 @@ bool Player::Print(QPrinter& printer) {
     *ok = success;
     loop.quit();
   });
-  View()->print(&printer);
+  // The view puts the copies into the job; the printer makes one of it.
+  TJobCopiesPrinter job(printer);
+  View()->print(&job);
   if (!ok->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   disconnect(conn);
   return ok->value_or(false);

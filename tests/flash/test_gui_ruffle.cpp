@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
@@ -242,6 +243,19 @@ TEST_F(RuffleTest, ExternalInterfaceCallsAreAnsweredSynchronously) {
   EXPECT_EQ(requests[0], "<invoke name=\"foo\" returntype=\"xml\"><arguments><string>bar</string></arguments></invoke>");
 }
 
+// A red rectangle on white that tells "ready", then prints itself (as the
+// book's movies do) once told "print_mode=true", and tells "printed".
+swfgen::Movie PrintingMovie() {
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0xFFFFFF);
+  m.place(m.shape({{50, 40, 100, 60, 0xFF0000}}), 1);
+  m.frame().fscommand("ready", "");
+  m.frame().getVariable("print_mode").push("true").equals2().not_().ifTrue("wait")
+      .push("print:#bframe").push("_level0").getURL2(0).fscommand("printed", "").stop().label("wait");
+  m.frame().gotoFrame(2).play();
+  return m;
+}
+
 TEST_F(RuffleTest, PrintModeMakesTheMoviePrintItsDrawingToThePrinter) {
   // The book's movies print themselves when told "print_mode=true".
   TRecordingDialogService dialogs;
@@ -253,14 +267,7 @@ TEST_F(RuffleTest, PrintModeMakesTheMoviePrintItsDrawingToThePrinter) {
     printer.setOutputFileName(QString::fromStdString(pdf));
   };
   SetDialogService(&dialogs);
-  swfgen::Movie m;
-  m.stage(kWidth, kHeight).background(0xFFFFFF);
-  m.place(m.shape({{50, 40, 100, 60, 0xFF0000}}), 1);
-  m.frame().fscommand("ready", "");
-  m.frame().getVariable("print_mode").push("true").equals2().not_().ifTrue("wait")
-      .push("print:#bframe").push("_level0").getURL2(0).fscommand("printed", "").stop().label("wait");
-  m.frame().gotoFrame(2).play();
-  Load(*player, m);
+  Load(*player, PrintingMovie());
   ASSERT_TRUE(WaitForEvents(1));
   player->SetFlashVars(u"print_mode=true");
   ASSERT_TRUE(WaitForEvents(2));
@@ -286,6 +293,50 @@ TEST_F(RuffleTest, PrintModeMakesTheMoviePrintItsDrawingToThePrinter) {
   EXPECT_GT(red, 100);
   EXPECT_GT(white, red);
 }
+
+// The copies chosen in the print dialog are each printed once: the job
+// holds them (as pages, one page per copy of this one-page movie), and the
+// printer is told to make one copy of the job, not as many again.
+class RuffleCopiesTest : public RuffleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RuffleCopiesTest, EachCopyIsPrintedOnce) {
+  const int copies = GetParam();
+  TRecordingDialogService dialogs;
+  dialogs.printAnswer = true;
+  testing_support::TempDir tmp;
+  const std::string pdf = tmp.path() + "/printed.pdf";
+  QPrinter* chosen = nullptr;
+  dialogs.printSetup = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setCopyCount(copies);
+    chosen = &printer;
+  };
+  // The printer's own copies as the job ends (the printer goes with the
+  // print right after).
+  int printerCopies = -1;
+  auto* view = qobject_cast<QWebEngineView*>(player->Widget());
+  ASSERT_TRUE(view);
+  QObject::connect(view, &QWebEngineView::printFinished, &window, [&](bool) {
+    if (chosen) printerCopies = chosen->copyCount();
+  });
+  SetDialogService(&dialogs);
+  Load(*player, PrintingMovie());
+  ASSERT_TRUE(WaitForEvents(1));
+  player->SetFlashVars(u"print_mode=true");
+  EXPECT_TRUE(WaitFor([&] { return printerCopies != -1; }));
+  SetDialogService(nullptr);
+  EXPECT_EQ(dialogs.printDialogs, 1);
+  const std::string printed = testing_support::ReadFile(pdf);
+  EXPECT_EQ(printed.rfind("%PDF", 0), 0u);
+  std::size_t pages = 0;
+  for (auto at = printed.find("/MediaBox"); at != std::string::npos; at = printed.find("/MediaBox", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, static_cast<std::size_t>(copies)) << "pages in the job";
+  EXPECT_EQ(printerCopies, 1) << "copies the printer makes of the job";
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, RuffleCopiesTest, ::testing::Values(1, 2, 3));
 
 TEST_F(RuffleTest, WhileOneMoviesCommandWaitsInABoxAnotherMovieIsServed) {
   // The first movie's command runs a nested message loop (as a message box

@@ -191,4 +191,41 @@ TEST(ProgramViewerBoxesTest, BoxesAndDialogsComeInFrontOfTheViewer) {
   EXPECT_EQ(run.Wait(), 0);
 }
 
+// The book runs with a picture window open (it stays on top): a second
+// start's warning lies in front of every window on the screen, the running
+// book's too, with the focus; both programs end normally.
+TEST(ProgramSecondStartTest, WarningInFrontOfTheRunningBooksViewer) {
+  ProgramRunner first;
+  first.realBoxes = true;
+  std::filesystem::create_directories(first.programDir() + "/data/picture");
+  const auto jpeg = SolidJpeg(640, 480, qRgb(200, 40, 40));
+  WriteFile(first.programDir() + "/data/picture/p.vcx", std::string(jpeg.begin(), jpeg.end()));
+  swfgen::Movie m;
+  m.frame().fscommand("open_file", "p.vcx picture 7");
+  m.frame().getVariable("exit").push("true").equals2().not_().ifTrue("wait").fscommand("app_exit", "0").stop().label(
+      "wait");
+  m.frame().gotoFrame(2).play();
+  m.writeFile(first.programDir() + "/start.swf");
+  first.Start();
+  Answer(first, {"^Warning$", kNoDatabase});
+  ASSERT_TRUE(desktop::WaitForWindow(first.pid(), "^Рисунок$"));
+
+  ProgramRunner second;
+  second.realBoxes = true;
+  second.env["XDG_RUNTIME_DIR"] = first.runtimeDir();  // the running book's lock
+  second.Start();
+  const auto box = desktop::WaitForDialog(second.pid(), "^Warning$");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(desktop::WaitInFront(*box, first.pid()), "") << "behind the running book's windows";
+  Answer(second, {"^Warning$", "Приложение уже запущено. Одновременный запуск невозможен."});
+  EXPECT_EQ(second.Wait(), 0);
+
+  std::optional<XWindow> main;
+  for (XWindow w : desktop::FindWindows(first.pid(), "^Вельмира$"))
+    if (!desktop::IsDialog(w)) main = w;
+  ASSERT_TRUE(main);
+  desktop::Close(*main);
+  EXPECT_EQ(first.Wait(), 0);
+}
+
 } // namespace

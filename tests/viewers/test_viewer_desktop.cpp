@@ -2,6 +2,7 @@
 // stacks them and gives the focus): what the main window shows once viewers
 // go away, windows brought back to the front, and the frame-included sizes
 // and places of new windows.
+#include "DesktopUser.h"
 #include "FlashWindowsTestUtil.h"
 #include "JpegFixture.h"
 
@@ -274,6 +275,117 @@ TEST_P(PictureSizeTest, SizeHeldMaximizedWhereAllowed) {
 INSTANTIATE_TEST_SUITE_P(Cases, PictureSizeTest,
                          ::testing::Values(PictureSizeCase{"FullSize", 400, 300, false},
                                            PictureSizeCase{"Reduced", 2000, 1500, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the window manager offers for the picture and model windows, and
+// where they stay: no maximizing and no resizing where the window has no
+// maximize button; a maximize request (answered or not) and a real drag of
+// the frame's corner leave the window where it was.
+enum class Viewer { Picture, Model };
+struct PlaceCase {
+  const char* name;
+  Viewer viewer;
+  int width, height;  // the picture's
+  bool maximizes;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerPlaceTest : public ViewerDesktopTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+std::string WindowProperty(QWidget* w, const std::string& name) {
+  return testing_support::desktop::Run("xprop -id " + std::to_string(w->windowHandle()->winId()) + " " + name);
+}
+
+// Waits until the window manager has handled the requests sent to it for
+// the window so far: it handles a later one (a state that it sets, then
+// clears) only after them.
+void WaitForWindowManager(QWidget* w) {
+  for (const bool add : {true, false}) {
+    WindowManagerDoes(w, std::string("-b ") + (add ? "add" : "remove") + ",skip_pager");
+    EXPECT_TRUE(WaitFor([&] {
+      return (WindowProperty(w, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_PAGER") != std::string::npos) == add;
+    }));
+  }
+}
+
+class ResizeCounter : public QObject {
+public:
+  int resizes = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) ++resizes;
+    return false;
+  }
+};
+
+TEST_P(ViewerPlaceTest, WindowManagerOffersNothingThatMovesTheWindow) {
+  const PlaceCase& c = GetParam();
+  if (c.viewer == Viewer::Picture) {
+    Put("content/data/photo/a.vcx", testing_support::SolidJpeg(c.width, c.height, qRgb(20, 200, 40)));
+    ASSERT_EQ(Open("a.vcx", "photo", "a"), omOk);
+  } else {
+    Put("content/data/graphics_3D/a.gms", std::string(kModel));
+    ASSERT_EQ(Open("a.gms", "graphics_3D", "a"), omOk);
+  }
+  QPointer<TPlayerForm> w = Shown("a");
+  ASSERT_TRUE(w);
+  FrameOf(w);
+  const auto id = static_cast<testing_support::XWindow>(w->windowHandle()->winId());
+  const auto place = testing_support::desktop::ClientArea(id);
+  ASSERT_TRUE(place);
+  const auto inPlace = [&] {
+    const auto now = testing_support::desktop::ClientArea(id);
+    return now && now->x == place->x && now->y == place->y && now->width == place->width &&
+           now->height == place->height;
+  };
+  const auto where = [&] {
+    const auto now = testing_support::desktop::ClientArea(id);
+    if (!now) return std::string("gone");
+    return std::to_string(now->x) + "," + std::to_string(now->y) + " " + std::to_string(now->width) + "x" +
+           std::to_string(now->height) + ", not " + std::to_string(place->x) + "," + std::to_string(place->y) + " " +
+           std::to_string(place->width) + "x" + std::to_string(place->height);
+  };
+
+  const std::string actions = WindowProperty(w, "_NET_WM_ALLOWED_ACTIONS");
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+    EXPECT_EQ(actions.find(action) != std::string::npos, c.maximizes) << action << " in " << actions;
+
+  // A fresh window: the first drag of its corner (where it may be resized).
+  if (c.maximizes) {
+    ResizeCounter counter;
+    w->installEventFilter(&counter);
+    const QRect frame = w->frameGeometry();
+    const int x = frame.right() - 1, y = frame.bottom() - 1;
+    const auto pointer = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    testing_support::desktop::Run("xdotool mousemove " + pointer(x, y) + " mousedown 1");
+    // The pointer moves on with the button held, to and fro, as long as the
+    // window manager takes some steps of the drag.
+    int step = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      ++step;
+      testing_support::desktop::Run("xdotool mousemove " + pointer(x + 40 + step % 2 * 20, y + 30 + step % 2 * 10));
+      return counter.resizes >= 4;
+    })) << "the corner was not dragged";
+    testing_support::desktop::Run("xdotool mouseup 1");
+    EXPECT_TRUE(WaitFor([&] { return inPlace(); })) << "moved by a drag of the corner: " << where();
+    w->removeEventFilter(&counter);
+  }
+
+  WindowManagerDoes(w, "-b add,maximized_vert,maximized_horz");
+  if (c.maximizes) {
+    EXPECT_TRUE(WaitFor([&] { return w->isMaximized(); }));
+    WindowManagerDoes(w, "-b remove,maximized_vert,maximized_horz");
+  }
+  WaitForWindowManager(w);
+  EXPECT_TRUE(WaitFor([&] { return !w->isMaximized() && inPlace(); })) << "moved by a maximize request: " << where();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerPlaceTest,
+                         ::testing::Values(PlaceCase{"PictureFullSize", Viewer::Picture, 400, 300, false},
+                                           PlaceCase{"PictureReduced", Viewer::Picture, 2000, 1500, true},
+                                           PlaceCase{"Model", Viewer::Model, 0, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The sample content: its menu movie's objects open in their windows, all
