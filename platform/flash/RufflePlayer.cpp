@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -150,6 +152,31 @@ protected:
   }
 };
 
+// How the pages are drawn and how the engine's code is compiled:
+// - the program composes the pages' frames in software: on the machines the
+//   book runs on (often without a usable GPU, or with a software OpenGL)
+//   composing them through OpenGL cost far more than the movie itself, and a
+//   still movie kept cores busy. Ruffle then draws with its canvas renderer,
+//   as it does without WebGL anyway;
+// - each page compiles the functions of Ruffle's WebAssembly module as they
+//   are first called instead of the whole module as the page starts, so
+//   that a window's movie comes sooner and its renderer holds less code.
+// The flags are appended to what QTWEBENGINE_CHROMIUM_FLAGS already holds;
+// V8 flags that are already set there stay as they are (the variable takes
+// one --js-flags).
+void PrepareEngineSettings() {
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  const auto add = [&](const char* flag, const char* name) {
+    if (flags.contains(name)) return;
+    if (!flags.isEmpty()) flags += ' ';
+    flags += flag;
+  };
+  add("--disable-gpu", "--disable-gpu");
+  add("--js-flags=--wasm-lazy-compilation", "--js-flags");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 } // namespace
 
 void PrepareApplication() {
@@ -164,6 +191,7 @@ void PrepareApplication() {
 #endif
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  PrepareEngineSettings();
   static bool registered = false;
   if (registered) return;
   registered = true;
