@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 using namespace flashtest;
 
@@ -481,22 +482,51 @@ TEST_F(RuffleTest, AMinimizedOrHiddenWindowsPageIsHiddenUntilItComesBack) {
   }
 }
 
-// A movie that comes after the page is up (the main window's, loaded when
-// the splash has gone) plays as one that was there from the start: drawn,
-// its commands heard and answered.
+// A movie that comes after the page is up (the main window's: its page is
+// made while the window is still hidden behind the splash, and the movie is
+// loaded once the window shows, maximized) plays as one that was there from
+// the start: drawn over the whole window, its commands heard and answered.
 TEST_F(RuffleTest, AMovieLoadedLongAfterThePageStartedPlaysAndIsAnswered) {
+  QWidget main;
+  main.resize(kWidth, kHeight);
+  auto* layout = new QVBoxLayout(&main);
+  layout->setContentsMargins(0, 0, 0, 0);
+  std::unique_ptr<flash::TFlashPlayerControl> late(new flash::TFlashPlayerControl(&main));
+  layout->addWidget(late->Widget());
+  late->OnFSCommand = player->OnFSCommand;
   ASSERT_TRUE(WaitFor([&] {
-    return PageAnswer(*player, QStringLiteral("typeof window.velmiraPlay")) == QStringLiteral("function");
+    return PageAnswer(*late, QStringLiteral("typeof window.velmiraPlay")) == QStringLiteral("function");
   }));
+  // The page's engine is up: no player of it is still busy with a first movie.
+  ASSERT_TRUE(WaitFor([&] {
+    return PageAnswer(*late, QStringLiteral("String(document.querySelectorAll('ruffle-player').length)")) ==
+           QStringLiteral("1");
+  }));
+  main.show();
+  main.resize(2 * kWidth, 2 * kHeight);
   onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
     if (c == "ask") p->SetFlashVars(u"answer=42");
   };
-  swfgen::Movie m = AskAndWait("ask", "answer");
-  m.background(0x40A020);
-  Load(*player, m);
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0xFFFFFF);
+  m.place(m.shape({{0, 0, kWidth, kHeight, 0x40A020}}), 1);
+  m.script().fscommand("ask", "x");
+  m.frame()
+      .getVariable("answer")
+      .pushUndefined()
+      .equals2()
+      .ifTrue("wait")
+      .push("FSCommand:got")
+      .getVariable("answer")
+      .getURL2(0)
+      .stop()
+      .label("wait");
+  m.frame().gotoFrame(2).play();
+  Load(*late, m);
   ASSERT_TRUE(WaitForEvents(2));
   EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"}));
-  EXPECT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, 0x40A020));
+  for (const QPoint at : {QPoint(10, 10), QPoint(kWidth, kHeight), QPoint(2 * kWidth - 10, 2 * kHeight - 10)})
+    EXPECT_TRUE(WaitForPixel(*late->Widget(), at, 0x40A020)) << at.x() << "," << at.y();
 }
 
 } // namespace
