@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -68,9 +69,18 @@ public:
   // The next number's text: control characters and blanks (codes 0 to 32)
   // are passed over, then the run of characters above 32 is taken; the
   // character after it is left in place. Empty at the end of the text.
+  // The text is looked at where it lies; only a number that runs on into the
+  // file's next chunk is put together in a copy.
   std::string_view NextToken() {
-    while (!Eof() && static_cast<unsigned char>(*cur_) <= 32) ++cur_;
-    token_.clear();
+    do {
+      while (cur_ != end_ && static_cast<unsigned char>(*cur_) <= 32) ++cur_;
+    } while (cur_ == end_ && Refill());
+    const char* start = cur_;
+    const char* limit = start + std::min<std::size_t>(static_cast<std::size_t>(end_ - start), kMaxNumberLength + 1);
+    while (cur_ != limit && static_cast<unsigned char>(*cur_) > 32) ++cur_;
+    if (static_cast<std::size_t>(cur_ - start) > kMaxNumberLength) throw EConvertError("Invalid numeric input");
+    if (cur_ != end_ || file_ == nullptr) return {start, static_cast<std::size_t>(cur_ - start)};
+    token_.assign(start, cur_);
     while (!Eof() && static_cast<unsigned char>(*cur_) > 32) {
       if (token_.size() >= kMaxNumberLength) throw EConvertError("Invalid numeric input");
       token_.push_back(*cur_++);
@@ -126,6 +136,18 @@ std::int32_t ReadInteger(TModelText& in) {
 // rounded to single precision; one that a single cannot hold fails, one too
 // small for it becomes 0.
 float ParseReal(std::string_view t) {
+  // The common case in one pass: a text that from_chars reads to its end,
+  // beginning (after its sign) with a digit or ".", has exactly the form
+  // above. Anything else takes the checks below.
+  {
+    const std::string_view text = t.substr(t[0] == '+' || t[0] == '-' ? 1 : 0);
+    if (!text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) {
+      double value = 0;
+      const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec == std::errc() && ptr == text.data() + text.size() && std::fabs(value) <= static_cast<double>(FLT_MAX))
+        return static_cast<float>(t[0] == '-' ? -value : value);
+    }
+  }
   std::size_t i = 0;
   const bool negative = t[0] == '-';
   if (t[0] == '+' || t[0] == '-') ++i;

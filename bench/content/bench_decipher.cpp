@@ -1,5 +1,5 @@
 // Deciphering a 64 MiB movie against copying it with memcpy, in one run;
-// prints the speed ratio at the end (deciphering should reach more than
+// prints the ratio of the medians of several runs at the end (deciphering should reach more than
 // half of memcpy's speed).
 #include "content/uDecryptor.h"
 
@@ -74,18 +74,22 @@ void BM_MemcpyIntoNewBuffer(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kSize));
 }
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decipher)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyIntoNewBuffer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XorStream)->Unit(benchmark::kMillisecond);
+// Several runs of each, on a machine that others share: the median counts.
+constexpr int kRuns = 7;
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK(BM_Decipher)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK(BM_MemcpyIntoNewBuffer)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK(BM_XorStream)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
 
-// Keeps each run's time per iteration to compare them at the end.
+// Keeps the median time per iteration of each benchmark to compare them at
+// the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+        times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+            run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

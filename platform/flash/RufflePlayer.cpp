@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -266,11 +268,15 @@ protected:
   }
 };
 
-// Adds flags to those the web engine hands to Chromium, after any the user
-// set himself.
-void AppendChromiumFlags(const char* flags) {
-  const QByteArray current = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", current.isEmpty() ? QByteArray(flags) : current + ' ' + flags);
+// Adds a flag to those the web engine hands to Chromium, after the ones the
+// user set himself, unless he set one of that name (the variable takes each
+// flag once: a second --js-flags, say, would be lost).
+void AppendChromiumFlag(const char* flag, const char* name) {
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (flags.contains(name)) return;
+  if (!flags.isEmpty()) flags += ' ';
+  flags += flag;
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 // The web engine's own chatter (Qt WebEngine's start-up dump, Chromium's
@@ -281,7 +287,22 @@ void QuietEngineConsole() {
   if (std::getenv("VELMIRA_ENGINE_LOG")) return;
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
                                                   "qt.webenginecontext.debug=false"));
-  AppendChromiumFlags("--log-level=3");
+  AppendChromiumFlag("--log-level=3", "--log-level");
+}
+
+// How the pages are drawn and how the engine's code is compiled:
+// - the program composes the pages' frames in software: on the machines the
+//   book runs on (often without a usable GPU, or with a software OpenGL)
+//   composing them through OpenGL cost far more than the movie itself, and a
+//   still movie kept cores busy. Ruffle then draws with its canvas renderer,
+//   as it does without WebGL anyway;
+// - each page compiles the functions of Ruffle's WebAssembly module as they
+//   are first called instead of the whole module as the page starts, so
+//   that a window's movie comes sooner and its renderer holds less code.
+void PrepareEngineSettings() {
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  AppendChromiumFlag("--disable-gpu", "--disable-gpu");
+  AppendChromiumFlag("--js-flags=--wasm-lazy-compilation", "--js-flags");
 }
 
 } // namespace
@@ -298,6 +319,7 @@ void PrepareApplication() {
 #endif
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  PrepareEngineSettings();
   static bool registered = false;
   if (registered) return;
   registered = true;

@@ -21,10 +21,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 using namespace flashtest;
 
@@ -428,6 +430,153 @@ TEST_F(RuffleTest, BadMoviesNeitherHangNorCrash) {
   EXPECT_LT(t.elapsed(), 5000);
   delete player;
   player = nullptr;
+}
+
+// What the page of a player answers to a script (its text; empty without an answer).
+QString PageAnswer(flash::TFlashPlayerControl& player, const QString& script) {
+  auto* view = qobject_cast<QWebEngineView*>(player.Widget());
+  if (!view) return {};
+  QString answer;
+  bool done = false;
+  view->page()->runJavaScript(script, [&](const QVariant& v) {
+    answer = v.toString();
+    done = true;
+  });
+  WaitFor([&] { return done; }, 10000);
+  return answer;
+}
+
+// A movie that tells the host of each frame it plays.
+swfgen::Movie Ticking() {
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0x3050D0);
+  m.frame().fscommand("tick", "");
+  m.frame().gotoFrame(1).play();
+  return m;
+}
+
+// Counts the paint events of a widget and its children.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  int paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A movie of two frames that tells the host of each frame; the second frame
+// places the first one's panel anew, or one of another colour.
+swfgen::Movie TwoFrames(unsigned first, unsigned second) {
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0xFFFFFF);
+  const auto a = m.shape({{0, 0, kWidth, kHeight, first}});
+  const auto b = second == first ? a : m.shape({{0, 0, kWidth, kHeight, second}});
+  m.place(a, 1);
+  m.script().fscommand("tick", "");
+  m.frame().fscommand("tick", "");
+  m.remove(1).place(b, 1);
+  return m;
+}
+
+// A movie whose picture stays the same costs no drawing on the screen while
+// it plays; one whose picture changes is drawn at each change.
+TEST_F(RuffleTest, AStillPictureIsNotDrawnAgainAChangingOneIs) {
+  constexpr unsigned kBlue = 0x2050C0, kOrange = 0xD07020;
+  Load(*player, TwoFrames(kBlue, kBlue));
+  ASSERT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, kBlue));
+  ASSERT_TRUE(WaitForEvents(events.size() + 4));  // the picture is up and settled
+  {
+    PaintCounter counter(player->Widget());
+    ASSERT_TRUE(WaitForEvents(events.size() + 20));
+    EXPECT_LE(counter.paints, 2) << "the same picture was drawn again and again";
+  }
+  Load(*player, TwoFrames(kBlue, kOrange));
+  EXPECT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, kOrange));
+  EXPECT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, kBlue));
+  EXPECT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, kOrange));
+}
+
+// A minimized window's page is hidden, so it draws nothing (and runs no
+// frames) until the window comes back; so is the page of a window that is
+// hidden.
+TEST_F(RuffleTest, AMinimizedOrHiddenWindowsPageIsHiddenUntilItComesBack) {
+  Load(*player, Ticking());
+  ASSERT_TRUE(WaitForEvents(1));
+  ASSERT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, 0x3050D0));
+  const QString visibility = QStringLiteral("document.visibilityState");
+  EXPECT_EQ(PageAnswer(*player, visibility), QStringLiteral("visible"));
+  struct Case {
+    const char* name;
+    std::function<void()> away, back;
+  };
+  const Case cases[] = {
+      {"minimized", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+      {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.away();
+    EXPECT_TRUE(WaitFor([&] { return PageAnswer(*player, visibility) == QStringLiteral("hidden"); }, 20000));
+    c.back();
+    EXPECT_TRUE(WaitFor([&] { return PageAnswer(*player, visibility) == QStringLiteral("visible"); }, 20000));
+    const std::size_t seen = events.size();
+    EXPECT_TRUE(WaitForEvents(seen + 2)) << "the movie plays on";
+    EXPECT_TRUE(WaitForPixel(*player->Widget(), {kWidth / 2, kHeight / 2}, 0x3050D0));
+  }
+}
+
+// A movie that comes after the page is up (the main window's: its page is
+// made while the window is still hidden behind the splash, and the movie is
+// loaded once the window shows, maximized) plays as one that was there from
+// the start: drawn over the whole window, its commands heard and answered.
+TEST_F(RuffleTest, AMovieLoadedLongAfterThePageStartedPlaysAndIsAnswered) {
+  QWidget main;
+  main.resize(kWidth, kHeight);
+  auto* layout = new QVBoxLayout(&main);
+  layout->setContentsMargins(0, 0, 0, 0);
+  std::unique_ptr<flash::TFlashPlayerControl> late(new flash::TFlashPlayerControl(&main));
+  layout->addWidget(late->Widget());
+  late->OnFSCommand = player->OnFSCommand;
+  ASSERT_TRUE(WaitFor([&] {
+    return PageAnswer(*late, QStringLiteral("typeof window.velmiraPlay")) == QStringLiteral("function");
+  }));
+  // The page's engine is up: no player of it is still busy with a first movie.
+  ASSERT_TRUE(WaitFor([&] {
+    return PageAnswer(*late, QStringLiteral("String(document.querySelectorAll('ruffle-player').length)")) ==
+           QStringLiteral("1");
+  }));
+  main.show();
+  main.resize(2 * kWidth, 2 * kHeight);
+  onCommand = [](flash::TFlashPlayerControl* p, const std::string& c) {
+    if (c == "ask") p->SetFlashVars(u"answer=42");
+  };
+  swfgen::Movie m;
+  m.stage(kWidth, kHeight).background(0xFFFFFF);
+  m.place(m.shape({{0, 0, kWidth, kHeight, 0x40A020}}), 1);
+  m.script().fscommand("ask", "x");
+  m.frame()
+      .getVariable("answer")
+      .pushUndefined()
+      .equals2()
+      .ifTrue("wait")
+      .push("FSCommand:got")
+      .getVariable("answer")
+      .getURL2(0)
+      .stop()
+      .label("wait");
+  m.frame().gotoFrame(2).play();
+  Load(*late, m);
+  ASSERT_TRUE(WaitForEvents(2));
+  EXPECT_EQ(events, (std::vector<std::string>{"ask|x", "got|42"}));
+  for (const QPoint at : {QPoint(10, 10), QPoint(kWidth, kHeight), QPoint(2 * kWidth - 10, 2 * kHeight - 10)})
+    EXPECT_TRUE(WaitForPixel(*late->Widget(), at, 0x40A020)) << at.x() << "," << at.y();
 }
 
 } // namespace
