@@ -9,8 +9,9 @@
 #
 # VELMIRA_STRESS_JOBS: tests at once (default: twice the cores);
 # VELMIRA_STRESS_LOAD: busy loops beside them (default: as many as the jobs);
-# VELMIRA_STRESS_RUNS: runs in a row (default 3). Stops at the first run that
-# fails; exits non-zero then. The busy loops end with the script.
+# VELMIRA_STRESS_RUNS: runs in a row (default 3). Every run is made; each
+# one's failed tests are named, and the exit status is non-zero when any run
+# failed. The busy loops end with the script.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -41,6 +42,7 @@ for _ in $(seq 1 "$LOAD"); do
 done
 
 echo "stress: $RUNS runs of ctest -j $JOBS in $BUILD, beside $LOAD busy loops, on $(nproc) cores"
+failed=0
 for run in $(seq 1 "$RUNS"); do
   start=$(date +%s)
   env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 "$@" \
@@ -52,7 +54,11 @@ for run in $(seq 1 "$RUNS"); do
   if [ "$rc" -ne 0 ]; then
     grep -E '^\s+[0-9]+ - ' "$BUILD/stress-$run.log"
     echo "stress: run $run failed (log: $BUILD/stress-$run.log)"
-    exit 1
+    failed=$((failed + 1))
   fi
 done
+if [ "$failed" -ne 0 ]; then
+  echo "stress: $failed of $RUNS runs failed"
+  exit 1
+fi
 echo "stress: $RUNS runs passed"

@@ -26,13 +26,6 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "with-desktop.sh: no command" >&2; exit 2; }
 
-# The virtual display has no GPU: the web engine's GPU process could only
-# fail to make a WebGL context for every page (the Flash engine then draws on
-# a 2D canvas all the same), through requests that wait for that process and
-# take minutes on a loaded machine. The web engine composes and draws in
-# software from the start instead, as it ends up doing anyway.
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:+$QTWEBENGINE_CHROMIUM_FLAGS }--disable-gpu"
-
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmira-desktop.XXXXXX")
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
