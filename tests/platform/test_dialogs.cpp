@@ -204,6 +204,9 @@ TEST_P(RealBoxTest, EveryBoxIsInFrontWithTheFocus) {
     const auto box = answer.get();
     ASSERT_TRUE(box) << k.caption;
     EXPECT_EQ(box->problem, "") << k.caption;
+    // Over a viewer, which stays on top of every window, the box stays on
+    // top too: a window manager need not keep it above its owner otherwise.
+    EXPECT_EQ(box->onTop, GetParam().viewer) << k.caption;
     EXPECT_EQ(box->text, "Не удалось скопировать файл.");
   }
   SetApplicationTitle("Вельмира"_cp);
@@ -213,13 +216,21 @@ TEST_P(RealBoxTest, EveryBoxIsInFrontWithTheFocus) {
   const auto box = answer.get();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->problem, "");
+  EXPECT_EQ(box->onTop, GetParam().viewer);
   EXPECT_EQ(box->text, "x");
 }
 
 TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   TempDir tmp;
+  // Each dialog stays on top over a viewer, as a box does.
+  bool saveOnTop = false, printOnTop = false;
+  const auto onTop = [](const char* title) {
+    const auto w = desktop::WaitForDialog(getpid(), title);
+    return w && desktop::StaysOnTop(*w);
+  };
   auto save = std::async(std::launch::async, [&] {
     return desktop::UseDialog(getpid(), "^Сохранить в$", [&] {
+      saveOnTop = onTop("^Сохранить в$");
       desktop::Type(tmp.file("chosen"));
       desktop::Key("Return");
     });
@@ -230,13 +241,19 @@ TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   o.filter = "Изображения в формате JPEG (*.jpg)|*.jpg"_cp;
   EXPECT_EQ(Dialogs().SaveDialog(o), text::Utf8ToAnsi(tmp.file("chosen.jpg")));
   EXPECT_EQ(save.get(), "");
+  EXPECT_EQ(saveOnTop, GetParam().viewer);
 
-  auto print = std::async(std::launch::async,
-                          [&] { return desktop::UseDialog(getpid(), "^Print$", [] { desktop::Key("Return"); }); });
+  auto print = std::async(std::launch::async, [&] {
+    return desktop::UseDialog(getpid(), "^Print$", [&] {
+      printOnTop = onTop("^Print$");
+      desktop::Key("Return");
+    });
+  });
   QPrinter printer;
   printer.setOutputFileName(QString::fromStdString(tmp.file("page.pdf")));
   EXPECT_TRUE(Dialogs().PrintDialog(printer));
   EXPECT_EQ(print.get(), "");
+  EXPECT_EQ(printOnTop, GetParam().viewer);
   EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
   EXPECT_EQ(printer.outputFileName().toStdString(), tmp.file("page.pdf"));
 }

@@ -32,7 +32,7 @@ struct MovieCase {
   const char* name;
   const char* file;  // below the sample folder
   const sample::MovieLayout& (*layout)();
-  bool menu;
+  std::vector<std::string> start;  // the commands it sends at its start, before any click
   std::set<std::string> commands;  // the commands its buttons must offer
 };
 
@@ -47,11 +47,19 @@ std::set<std::string> MenuCommands() {
 
 void PrintTo(const MovieCase& c, std::ostream* os) { *os << c.name; }
 
+// The commands the menu sends at its start, as the program's run script and
+// the README rely on them: the log-in questions, then the automatic openings.
+std::vector<std::string> MenuStartCommands() {
+  std::vector<std::string> out{"askLogin|", "validateUser|Учитель;Анна;а;teacher"};
+  for (const sample::Opening& o : sample::Openings()) out.push_back("open_file|" + o.args());
+  return out;
+}
+
 const MovieCase kMovies[] = {
-    {"Menu", "start.swf", &sample::MenuLayout, true, MenuCommands()},
-    {"Table", "data/table/sample.dfg", &sample::TableLayout, false,
-     {"save_personal|", "save_other|", "print_false|"}},
-    {"Vocabulary", "data/vocab/sample.dfg", &sample::VocabLayout, false,
+    {"Menu", "start.swf", &sample::MenuLayout, MenuStartCommands(), MenuCommands()},
+    {"Table", "data/table/sample.dfg", &sample::TableLayout, {}, {"save_personal|", "save_other|", "print_false|"}},
+    // The vocabulary says that it is there (the real-program test waits for it).
+    {"Vocabulary", "data/vocab/sample.dfg", &sample::VocabLayout, {std::string(sample::kVocabReady) + "|"},
      {"print|", "save_file|", "save_other|", "app_exit|"}},
 };
 
@@ -60,13 +68,6 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The commands a movie sends at its start, as the program's run script and
-// the README rely on them: the log-in questions, then the automatic openings.
-std::vector<std::string> MenuStartCommands() {
-  std::vector<std::string> out{"askLogin|", "validateUser|Учитель;Анна;а;teacher"};
-  for (const sample::Opening& o : sample::Openings()) out.push_back("open_file|" + o.args());
-  return out;
-}
 
 // A player in a window of the stage's size (the movie at scale 1) on the
 // sample folder written for the test.
@@ -122,11 +123,12 @@ protected:
 class SampleMovieTest : public SamplePlayerTest, public ::testing::WithParamInterface<MovieCase> {
 protected:
   void LoadMovie() { Play(GetParam().file, layout); }
-  // The menu's own commands at its start, which come before any click.
+  // The movie's own commands at its start, which come before any click.
   void WaitForStart() {
-    if (!GetParam().menu) return;
-    ASSERT_TRUE(WaitFor([&] { return events.size() >= MenuStartCommands().size(); }));
-    EXPECT_EQ(events, MenuStartCommands());
+    const std::vector<std::string>& start = GetParam().start;
+    if (start.empty()) return;
+    ASSERT_TRUE(WaitFor([&] { return events.size() >= start.size(); }));
+    EXPECT_EQ(events, start);
     events.clear();
   }
 

@@ -66,6 +66,10 @@ protected:
     ASSERT_EQ(status, 0);
     desktop::Run(tools + VELMIRA_DB " add-privileged " + run.programDir() + " Учитель Анна teacher", &status);
     ASSERT_EQ(status, 0);
+    // The engine's log names every command a movie sends: the sign that a
+    // movie runs and takes clicks.
+    run.env["VELMIRA_ENGINE_LOG"] = "1";
+    run.captureOutput = true;
     run.Start();
     const auto main = desktop::WaitForWindow(run.pid(), "^Вельмира$");
     ASSERT_TRUE(main);
@@ -119,10 +123,13 @@ TEST_F(SampleProgramTest, TheVocabularyOpensFromTheMenuAndClosesItself) {
   const sample::MovieLayout& words = sample::VocabLayout();
   const auto vocabArea = desktop::ClientArea(*vocab);
   ASSERT_TRUE(vocabArea);
+  // A click is the movie's only once it runs: it says so by its command.
+  ASSERT_TRUE(run.WaitForOutput(std::string("engine: fscommand ") + sample::kVocabReady + " ", kMovieUp))
+      << "the vocabulary's movie does not run\n" << run.Output();
   const Point tab = OnScreen(*vocabArea, words, words.title.x + words.title.width - 10, words.title.y + words.title.height - 6);
   EXPECT_TRUE(desktop::WaitForScreen(tab.x, tab.y, words.title.rgb, kMovieUp)) << "the vocabulary's movie is not drawn";
   ASSERT_TRUE(ClickButton(*vocabArea, words, ButtonFor(words, "app_exit")));
-  EXPECT_TRUE(desktop::WaitUntilGone(*vocab));
+  EXPECT_TRUE(desktop::WaitUntilGone(*vocab)) << "the vocabulary did not close itself\n" << run.Output();
 
   ASSERT_TRUE(ClickButton(area, menu, ButtonFor(menu, "app_exit", "0")));
   EXPECT_EQ(run.Wait(), 0);

@@ -66,15 +66,15 @@ void ProgramRunner::Start() {
   const std::string dir = workingDir.value_or(programDir());
 
   const std::optional<unsigned> uid = user;
-  const std::string console = captureConsole ? path("console.log") : std::string();
+  const std::string output = captureOutput ? path("output.log") : std::string();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (uid && (setgroups(0, nullptr) != 0 || setresgid(*uid, *uid, *uid) != 0 || setresuid(*uid, *uid, *uid) != 0))
       _exit(125);
-    if (!console.empty()) {
-      const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(124);
+    if (!output.empty()) {
+      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
     char* argv[] = {exe.data(), nullptr};
@@ -124,7 +124,16 @@ int ProgramRunner::Run(std::chrono::milliseconds timeout) {
   return Wait(timeout);
 }
 
-std::string ProgramRunner::Console() const { return ReadFile(path("console.log")); }
+std::string ProgramRunner::Output() const { return ReadFile(path("output.log")); }
+
+bool ProgramRunner::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (Output().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 std::vector<LoggedBox> ProgramRunner::Boxes() const {
   std::vector<LoggedBox> out;

@@ -66,10 +66,9 @@ public:
   // DesktopUser.h) instead of logging them; Boxes() then stays empty.
   bool realBoxes = false;
 
-  // The run's standard output and error go to a file (Console() reads it)
-  // instead of the test's own.
-  bool captureConsole = false;
-  std::string Console() const;
+  // The program's standard output and error go to a file of the run
+  // (Output()) instead of the test's own.
+  bool captureOutput = false;
 
   // The running program's process id (-1 when none runs).
   pid_t pid() const { return pid_; }
@@ -82,6 +81,11 @@ public:
   void Kill();
   // Start + Wait.
   int Run(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  // What the program wrote so far (with captureOutput); waits until it
+  // holds the text (false on time-out).
+  std::string Output() const;
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const;
 
   std::vector<LoggedBox> Boxes() const;
   // Waits until the log holds at least n boxes (false on time-out).

@@ -80,13 +80,13 @@ TEST(ProgramDrawnTest, TheConsoleStaysQuietUnlessTheEngineLogIsAskedFor) {
     ProgramRunner run;
     Menu().writeFile(run.programDir() + "/start.swf");
     run.user = kUserA;
-    run.captureConsole = true;
+    run.captureOutput = true;
     if (c.engineLog)
       run.env["VELMIRA_ENGINE_LOG"] = "1";
     else
       run.unset.push_back("VELMIRA_ENGINE_LOG");
     CloseOnceDrawn(run);
-    const std::string console = run.Console();
+    const std::string console = run.Output();
     if (c.engineLog) {
       EXPECT_NE(console.find("qt.webenginecontext"), std::string::npos) << console;
     } else {

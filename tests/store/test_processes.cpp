@@ -24,8 +24,11 @@ using namespace store_test;
 namespace {
 
 // A held file is tried again 10 times, 500 ms apart, before the opening
-// fails: the second process gives up only after that.
+// fails: the second process gives up only after that (the figures stated
+// here, not taken from the code under test).
 TEST(Exclusive, SecondProcessWaitsThroughTheLockRetriesThenFails) {
+  constexpr int kRetries = 10;
+  constexpr auto kDelay = std::chrono::milliseconds(500);
   ProgramFolder folder;
   {
     TDBInt holder;
@@ -34,7 +37,7 @@ TEST(Exclusive, SecondProcessWaitsThroughTheLockRetriesThenFails) {
     const std::string line = other.ReadLine();
     EXPECT_EQ(other.Wait(), 3) << line;
     EXPECT_NE(line.find("locked"), std::string::npos) << line;
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(db::kLockRetryCount * db::kLockRetryDelayMs - 500));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kRetries * kDelay);
   }
   Helper after({"open", folder.path()});
   EXPECT_EQ(after.ReadLine(), "opened");

@@ -91,6 +91,10 @@ bool IsDialog(XWindow w) {
   return Run("xprop -id " + Hex(w) + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
 }
 
+bool StaysOnTop(XWindow w) {
+  return Run("xprop -id " + Hex(w) + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+
 std::vector<XWindow> FindWindows(pid_t pid, const std::string& titleRegex) {
   const std::regex title(titleRegex, std::regex::extended);
   std::vector<XWindow> out;
@@ -239,6 +243,7 @@ std::optional<ShownBox> AnswerBox(pid_t pid, const std::string& titleRegex, std:
   box.window = *w;
   box.title = Title(*w);
   box.problem = WaitInFront(*w, pid);
+  box.onTop = StaysOnTop(*w);
   // A box that the user cannot reach is brought forward so that it can be
   // answered at all (the test fails on its problem).
   if (!box.problem.empty()) Activate(*w);

@@ -24,6 +24,7 @@ struct ShownBox {
   std::string title;    // the window's caption, UTF-8
   std::string text;     // a message box's text (its Ctrl+C copy), UTF-8
   std::string problem;  // empty when it lay in front of the program's windows with the focus
+  bool onTop = false;   // the window manager keeps it above the windows of other programs
 };
 
 namespace desktop {
@@ -41,6 +42,9 @@ std::optional<XWindow> WaitForWindow(pid_t pid, const std::string& titleRegex,
 std::optional<XWindow> WaitForDialog(pid_t pid, const std::string& titleRegex,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
 bool IsDialog(XWindow w);
+// The window manager keeps w above the windows that do not stay on top
+// (_NET_WM_STATE_ABOVE).
+bool StaysOnTop(XWindow w);
 
 std::string Title(XWindow w);
 // The managed windows from the bottom to the top (_NET_CLIENT_LIST_STACKING).

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,32 +54,61 @@ TEST_F(VideoViewerTest, OpensAtThePicturesOwnSizeInTheOwnersCorner) {
   EXPECT_EQ(viewer->GetVideoHeight(), 0);
 }
 
+// The pictures of a clip, each a plain colour of its own (red 0, 60, ...,
+// 240: told apart through the video's compression).
+std::vector<QImage> PlainPictures(int width, int height, int count) {
+  std::vector<QImage> pictures;
+  for (int i = 0; i < count; ++i) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(qRgb(60 * i, 255 - 40 * i, 128));
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
+}
+
+// The picture that the video window shows: the index of the clip's picture
+// whose colour it has at its centre, -1 for any other.
+int PictureShown(const TVideoViewer& viewer, const std::vector<QImage>& pictures) {
+  const QImage shown = viewer.VideoWindow()->grab().toImage();
+  const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const QRgb c = pictures[i].pixel(0, 0);
+    if (std::abs(qRed(centre) - qRed(c)) < 20 && std::abs(qGreen(centre) - qGreen(c)) < 20 &&
+        std::abs(qBlue(centre) - qBlue(c)) < 20)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 TEST_F(VideoViewerTest, PicturesArriveAndThePlaybackEndsOnTheLastOne) {
-  WriteVideo(dir.file("clip.avi"), 64, 48, 5, 25);
+  const std::vector<QImage> pictures = PlainPictures(64, 48, 5);
+  WriteFile(dir.file("clip.avi"), avigen::MjpegAvi(pictures, 25));
   auto viewer = Open("clip.avi");
   ASSERT_NE(viewer->VideoWindow(), nullptr);
-  viewer->Play();
+  // Opened, the video shows its first picture before it plays.
   ASSERT_TRUE(WaitUntil([&] { return Painted(*viewer) > 0; })) << "no picture was painted";
-  // The first picture's colour (green and half blue) reaches the screen.
-  const QImage shown = viewer->VideoWindow()->grab().toImage();
-  const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
-  EXPECT_LT(qRed(centre), 60);
-  EXPECT_GT(qGreen(centre), 150);
+  EXPECT_EQ(PictureShown(*viewer, pictures), 0);
+  const std::uint64_t beforePlay = Painted(*viewer);
+  viewer->Play();
 
   ASSERT_TRUE(WaitUntil([&] { return viewer->Ended(); })) << "no end of stream";
   EXPECT_FALSE(viewer->Failed());
+  EXPECT_GT(Painted(*viewer), beforePlay);
+  EXPECT_EQ(PictureShown(*viewer, pictures), 4);  // the last picture stays
   // Nothing rewinds or repeats the video: Play at the end changes nothing.
   const std::uint64_t atEnd = Painted(*viewer);
   viewer->Play();
   Spin(200);
   EXPECT_TRUE(viewer->Ended());
 
-  // Stop, then Play: from the beginning, to the end again.
+  // Stop shows the first picture again; Play then runs to the end again.
   viewer->Stop();
   EXPECT_FALSE(viewer->Ended());
+  EXPECT_TRUE(WaitUntil([&] { return PictureShown(*viewer, pictures) == 0; })) << "not back at the first picture";
   viewer->Play();
   ASSERT_TRUE(WaitUntil([&] { return viewer->Ended(); }));
   EXPECT_GT(Painted(*viewer), atEnd);
+  EXPECT_EQ(PictureShown(*viewer, pictures), 4);
 }
 
 TEST_F(VideoViewerTest, PauseHoldsThePositionStopRewinds) {

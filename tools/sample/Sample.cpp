@@ -172,11 +172,12 @@ swfgen::Movie TableMovie() {
 }
 
 // The vocabulary: a movie for the shaped window, which it closes itself.
+// Frame 1 says that it is there (its window ignores the command) and stops.
 swfgen::Movie VocabMovie() {
   const sample::MovieLayout& layout = sample::VocabLayout();
   swfgen::Movie m;
   m.stage(layout.width, layout.height).background(layout.background);
-  m.frame().stop();
+  m.frame().fscommand(sample::kVocabReady, "").stop();
   Drawing d(m);
   d.Title(layout, 24, "");
   d.Boxes({{0, 40, layout.width, 8, layout.title.rgb}});

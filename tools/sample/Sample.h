@@ -44,8 +44,11 @@ const MovieLayout& MenuLayout();
 // for the viewer window's own commands.
 const MovieLayout& TableLayout();
 // The vocabulary (data/vocab/sample.dfg): buttons for the vocabulary
-// window's commands; it closes itself by "app_exit".
+// window's commands; it closes itself by "app_exit". At its start, its
+// buttons in place, it sends kVocabReady (which the window ignores): the
+// sign that it runs and takes clicks.
 const MovieLayout& VocabLayout();
+inline constexpr const char* kVocabReady = "vocab_ready";
 
 // The menu movie's text fields and the answer variables they show.
 struct AnswerField {
