@@ -20,7 +20,7 @@
 #include "platform/flash/Engine.h"
 #include "platform/flash/FlashPlayer.h"
 #include "tools/swfgen/swfgen.h"
-#include "viewers/uPlayerSet.h"
+#include "shell/uPlayerSet.h"
 
 #include <QApplication>
 #include <QDir>

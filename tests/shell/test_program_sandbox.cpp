@@ -461,6 +461,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ProgramLongArgumentTest,
 struct CloseCase {
   const char* name;
   std::function<swfgen::Bytes()> movie;
+  // The engine plays what it can of the movie, so that the close may find
+  // it listening (it then says "heard" and ends the program by its own
+  // app_exit) or not yet loaded; either way the program ends.
+  bool mayHear = false;
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -478,6 +482,8 @@ TEST_P(ProgramCloseTest, TheCloseButtonEndsTheProgram) {
   ASSERT_TRUE(main);
   desktop::Run("wmctrl -i -c " + std::to_string(*main));
   EXPECT_EQ(run.Wait(), 0);
+  const std::vector<LoggedBox> heard{kNoDatabase, {"message", "heard"}};
+  if (GetParam().mayHear && run.Boxes() == heard) return;  // the movie's own app_exit wrote the ini
   EXPECT_EQ(run.Boxes(), std::vector<LoggedBox>{kNoDatabase});
   EXPECT_EQ(ReadFile(run.iniPath()), ini);
 }
@@ -527,10 +533,12 @@ INSTANTIATE_TEST_SUITE_P(
                         .equals2()
                         .not_()
                         .ifTrue("wait")
+                        .fscommand("debug", "heard")
                         .fscommand("app_exit", "0")
                         .label("wait");
                     return m.build();
-                  }},
+                  },
+                  true},
         CloseCase{"EndlessFirstFrame",
                   [] {
                     swfgen::Movie m;
