@@ -493,17 +493,15 @@ swfgen::Movie Waiting(int version) {
   swfgen::Movie m;
   m.version(version);
   m.frame().trace("idle");
-  m.frame()
-      .getVariable("exit")
-      .push("true")
-      .equals2()
-      .not_()
-      .ifTrue("wait")
-      .fscommand("app_exit", "0")
-      .stop()
-      .label("wait");
-  m.frame().gotoFrame(1).play();
+  m.waitUntilTrue("exit", [](swfgen::Script& s) { s.fscommand("app_exit", "0"); });
   return m;
+}
+
+// A frame's one look at "exit": the program ends if it is "true" already.
+void EndIfExit(swfgen::Script& s, const char* say = nullptr) {
+  s.getVariable("exit").push("true").equals2().not_().ifTrue("wait");
+  if (say) s.fscommand("debug", say);
+  s.fscommand("app_exit", "0").label("wait");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -527,15 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                     swfgen::Bytes garbage{1, 0, 1, 0};
                     for (int i = 0; i < 600; ++i) garbage.push_back(static_cast<std::uint8_t>(0xA5 ^ (i * 37)));
                     m.tag(39, garbage);
-                    m.frame()
-                        .getVariable("exit")
-                        .push("true")
-                        .equals2()
-                        .not_()
-                        .ifTrue("wait")
-                        .fscommand("debug", "heard")
-                        .fscommand("app_exit", "0")
-                        .label("wait");
+                    EndIfExit(m.frame(), "heard");
                     return m.build();
                   },
                   true},
@@ -543,14 +533,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                     swfgen::Movie m;
                     m.frame().label("loop").jump("loop");
-                    m.frame()
-                        .getVariable("exit")
-                        .push("true")
-                        .equals2()
-                        .not_()
-                        .ifTrue("wait")
-                        .fscommand("app_exit", "0")
-                        .label("wait");
+                    EndIfExit(m.frame());
                     return m.build();
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
