@@ -177,6 +177,12 @@ struct WindowsShown {
   const char* name;
   bool viewer;      // a window that stays on top (as the viewer windows do)
   bool mainActive;  // a plain window, shown after the viewer: the active one
+  // The boxes and dialogs stay on top: over a viewer, which stays on top of
+  // every window, and where the program has no window of its own (as the
+  // second start's warning, which must show over the running book's
+  // viewers); a window manager need not keep them above their owner
+  // otherwise.
+  bool onTop;
 };
 
 void PrintTo(const WindowsShown& c, std::ostream* os) { *os << c.name; }
@@ -204,9 +210,7 @@ TEST_P(RealBoxTest, EveryBoxIsInFrontWithTheFocus) {
     const auto box = answer.get();
     ASSERT_TRUE(box) << k.caption;
     EXPECT_EQ(box->problem, "") << k.caption;
-    // Over a viewer, which stays on top of every window, the box stays on
-    // top too: a window manager need not keep it above its owner otherwise.
-    EXPECT_EQ(box->onTop, GetParam().viewer) << k.caption;
+    EXPECT_EQ(box->onTop, GetParam().onTop) << k.caption;
     EXPECT_EQ(box->text, "Не удалось скопировать файл.");
   }
   SetApplicationTitle("Вельмира"_cp);
@@ -216,13 +220,13 @@ TEST_P(RealBoxTest, EveryBoxIsInFrontWithTheFocus) {
   const auto box = answer.get();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->problem, "");
-  EXPECT_EQ(box->onTop, GetParam().viewer);
+  EXPECT_EQ(box->onTop, GetParam().onTop);
   EXPECT_EQ(box->text, "x");
 }
 
 TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   TempDir tmp;
-  // Each dialog stays on top over a viewer, as a box does.
+  // Each dialog stays on top where a box does.
   bool saveOnTop = false, printOnTop = false;
   const auto onTop = [](const char* title) {
     const auto w = desktop::WaitForDialog(getpid(), title);
@@ -241,7 +245,7 @@ TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   o.filter = "Изображения в формате JPEG (*.jpg)|*.jpg"_cp;
   EXPECT_EQ(Dialogs().SaveDialog(o), text::Utf8ToAnsi(tmp.file("chosen.jpg")));
   EXPECT_EQ(save.get(), "");
-  EXPECT_EQ(saveOnTop, GetParam().viewer);
+  EXPECT_EQ(saveOnTop, GetParam().onTop);
 
   auto print = std::async(std::launch::async, [&] {
     return desktop::UseDialog(getpid(), "^Print$", [&] {
@@ -253,16 +257,16 @@ TEST_P(RealBoxTest, SaveAndPrintDialogsAreInFrontWithTheFocus) {
   printer.setOutputFileName(QString::fromStdString(tmp.file("page.pdf")));
   EXPECT_TRUE(Dialogs().PrintDialog(printer));
   EXPECT_EQ(print.get(), "");
-  EXPECT_EQ(printOnTop, GetParam().viewer);
+  EXPECT_EQ(printOnTop, GetParam().onTop);
   EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
   EXPECT_EQ(printer.outputFileName().toStdString(), tmp.file("page.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealBoxTest,
-                         ::testing::Values(WindowsShown{"NoWindow", false, false},
-                                           WindowsShown{"PlainWindow", false, true},
-                                           WindowsShown{"ViewerOnTop", true, false},
-                                           WindowsShown{"ViewerOnTopMainActive", true, true}),
+                         ::testing::Values(WindowsShown{"NoWindow", false, false, true},
+                                           WindowsShown{"PlainWindow", false, true, false},
+                                           WindowsShown{"ViewerOnTop", true, false, true},
+                                           WindowsShown{"ViewerOnTopMainActive", true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
