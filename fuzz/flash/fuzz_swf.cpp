@@ -7,16 +7,20 @@
 #include "tools/swfgen/swfgen.h"
 #include "ScriptEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
 
 void StartEngine() {
-  std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Read at once: a loop over the pack's bytes in this instrumented unit
+  // would take seconds of the first input's time.
+  std::ifstream f(VELMIRA_FLASHOCX, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(f.tellg(), 0)));
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   flash::SetEngineFactory(flash::ScriptEngineFactory());
   flash::SetFlashCodeStream(TMemoryStream(std::move(bytes)));
 }
