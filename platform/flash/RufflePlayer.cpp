@@ -52,6 +52,10 @@ namespace flash {
 namespace {
 
 constexpr const char* kScheme = "velmira";
+
+// The engine log is asked for: the pages' requests and console messages,
+// and the web engine's own, go to the console.
+bool EngineLog() { return std::getenv("VELMIRA_ENGINE_LOG") != nullptr; }
 // The page's placeholder of the nonce that its own scripts carry.
 constexpr const char* kNoncePlaceholder = "VELMIRA-NONCE";
 // The most that the fields of one call can hold, escaped (the page sends
@@ -87,7 +91,7 @@ public:
 
   void Dispatch(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    if (std::getenv("VELMIRA_ENGINE_LOG")) qInfo("engine: request %s", qUtf8Printable(url.path().left(200)));
+    if (EngineLog()) qInfo("engine: request %s", qUtf8Printable(url.path().left(200)));
     // velmira://player/engine/<file>: the engine's own files and our page;
     // velmira://player/<id>/content/<path>: a relative load of the movie;
     // velmira://player/<id>/<op>?<fields>: the page's calls.
@@ -213,7 +217,7 @@ public:
     const QString scheme = info.requestUrl().scheme();
     const bool own = scheme == QLatin1String(kScheme) || scheme == QLatin1String("blob") || scheme == QLatin1String("data");
     if (!own) {
-      if (std::getenv("VELMIRA_ENGINE_LOG")) qInfo("engine: refused %s", qUtf8Printable(info.requestUrl().toString().left(200)));
+      if (EngineLog()) qInfo("engine: refused %s", qUtf8Printable(info.requestUrl().toString().left(200)));
       info.block(true);
     }
   }
@@ -258,7 +262,7 @@ public:
 protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
-    if (std::getenv("VELMIRA_ENGINE_LOG"))
+    if (EngineLog())
       qInfo("engine[%d] %s:%d %s", static_cast<int>(level), qUtf8Printable(source), line, qUtf8Printable(message));
   }
   // The page is the player's and nothing else: the movie never navigates
@@ -284,7 +288,7 @@ void AppendChromiumFlag(const char* flag, const char* name) {
 // engine log is asked for; the program's real failures reach the user as
 // its boxes. A user's QT_LOGGING_RULES still wins.
 void QuietEngineConsole() {
-  if (std::getenv("VELMIRA_ENGINE_LOG")) return;
+  if (EngineLog()) return;
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
                                                   "qt.webenginecontext.debug=false"));
   AppendChromiumFlag("--log-level=3", "--log-level");
@@ -372,7 +376,7 @@ QWidget* Player::Widget() const { return view_.data(); }
 void Player::Load(PreparedMovie movie, std::uint32_t background) {
   movie_ = std::move(movie);
   background_ = background;
-  if (std::getenv("VELMIRA_ENGINE_LOG"))
+  if (EngineLog())
     qInfo("engine: movie of %zu bytes, scripted %d, synchronous %d", movie_.bytes.size(), movie_.scripted,
           movie_.synchronous);
   started_ = false;
@@ -520,7 +524,7 @@ void Player::ServeLater(const QString& op, const QString& query, std::function<v
       for (std::size_t i = mark; i < answers_.size(); ++i) pairs.append(Q(answers_[i]));
       answers_.resize(mark);
       const QByteArray json = QJsonDocument(pairs).toJson(QJsonDocument::Compact);
-      if (std::getenv("VELMIRA_ENGINE_LOG"))
+      if (EngineLog())
         qInfo("engine: fscommand %s -> %s", qUtf8Printable(field("c")), json.constData());
       reply(json);
     } else if (op == QLatin1String("call")) {
